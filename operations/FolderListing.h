@@ -1,0 +1,31 @@
+// The program's one folder-listing cursor. It counts the starts, so a search that let events run
+// can tell that another search has taken the cursor over in the meantime.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/Files.h"
+
+namespace tarvane {
+
+class FolderListing {
+public:
+    explicit FolderListing(FileSystem& files) : m_files(files) {}
+    FolderListing(const FolderListing&) = delete;
+    FolderListing& operator=(const FolderListing&) = delete;
+
+    Text start(TextView folder, unsigned selection) {
+        ++m_starts;
+        return m_files.startListing(folder, selection);
+    }
+    Text next() { return m_files.nextName(); }
+    void end() { m_files.endListing(); }
+    // Changes with every start, whether the start succeeds or fails.
+    std::uint64_t starts() const { return m_starts; }
+
+private:
+    FileSystem& m_files;
+    std::uint64_t m_starts = 0;
+};
+
+}  // namespace tarvane

@@ -1,0 +1,67 @@
+// The file search. Failures take one path: "搜索出错！" and an emptied path box.
+#include "operations/Search.h"
+
+#include "window/Texts.h"
+
+namespace tarvane {
+
+namespace {
+
+// Releases the cursor when the search leaves it early (closing, a failure) so that no handle
+// outlives the click, unless another search has started the cursor anew meanwhile.
+class ListingRelease {
+public:
+    explicit ListingRelease(FolderListing& listing) : m_listing(listing) {}
+    ~ListingRelease() {
+        if (m_armed && m_listing.starts() == m_ownStart) {
+            try {
+                m_listing.end();
+            } catch (...) {
+            }
+        }
+    }
+    void arm() { m_armed = true, m_ownStart = m_listing.starts(); }
+    ListingRelease(const ListingRelease&) = delete;
+    ListingRelease& operator=(const ListingRelease&) = delete;
+
+private:
+    FolderListing& m_listing;
+    bool m_armed = false;
+    std::uint64_t m_ownStart = 0;
+};
+
+}  // namespace
+
+void runSearch(WindowOps& window, FolderListing& listing) {
+    ListingRelease release(listing);
+    try {
+        Text folder = window.text(TextBox::Path);
+        if (folder.empty() || folder.back() != u'\\') {
+            window.setText(TextBox::Path, folder + u'\\');
+        }
+        Text name = listing.start(window.text(TextBox::Path), kSearchSelection);
+        release.arm();
+        const std::uint64_t ownStart = listing.starts();
+        window.clearList();
+        showStatus(window, texts::kSearching);
+        while (!name.empty()) {
+            window.appendEntry(window.text(TextBox::Path) + name);
+            if (!window.processPendingEvents()) {
+                return;  // the window is closing: no later step may touch a control
+            }
+            if (listing.starts() != ownStart) {
+                // A search that ran inside the events restarted the one cursor and has shown
+                // its own complete result; this one has nothing left to report.
+                return;
+            }
+            name = listing.next();
+        }
+        showStatus(window, Text(texts::kSearchDonePrefix) + decimal(window.entryCount()) +
+                               texts::kSearchDoneSuffix);
+    } catch (...) {
+        showStatus(window, texts::kSearchFailed);
+        window.setText(TextBox::Path, Text());
+    }
+}
+
+}  // namespace tarvane

@@ -1,0 +1,41 @@
+// The window as the operations see it: exactly the operations their procedures use. No toolkit
+// header and no <windows.h> may be included from operations/.
+#pragma once
+
+#include "platform/Checked16.h"
+#include "platform/Text.h"
+
+namespace tarvane {
+
+enum class TextBox { Path, Extension, Find, Replacement };
+
+class WindowOps {
+public:
+    virtual Text text(TextBox box) = 0;
+    virtual void setText(TextBox box, TextView text) = 0;
+
+    virtual void clearList() = 0;
+    // Fails when the list can take no more entries.
+    virtual void appendEntry(TextView text) = 0;
+    virtual Int16 entryCount() = 0;
+    // Both fail for an index outside 0..count-1 and touch no other entry.
+    virtual Text entry(Int16 index) = 0;
+    virtual void setEntry(Int16 index, TextView text) = 0;
+
+    virtual void setStatusText(TextView text) = 0;
+    virtual void alignStatusLine() = 0;
+
+    // Lets the waiting events run once. Returns false when the window is closing: the caller
+    // then stops at once and touches no control any more.
+    virtual bool processPendingEvents() = 0;
+
+protected:
+    ~WindowOps() = default;
+};
+
+inline void showStatus(WindowOps& window, TextView text) {
+    window.setStatusText(text);
+    window.alignStatusLine();
+}
+
+}  // namespace tarvane

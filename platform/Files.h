@@ -1,0 +1,33 @@
+// What the program needs of the file system: one folder listing with a single cursor, and a
+// rename that never overwrites. Paths are the program's texts with "\" as the separator.
+#pragma once
+
+#include "platform/Text.h"
+
+namespace tarvane {
+
+namespace attributes {
+inline constexpr unsigned kReadOnly = 1;
+inline constexpr unsigned kHidden = 2;
+inline constexpr unsigned kSystem = 4;
+inline constexpr unsigned kDirectory = 16;
+}  // namespace attributes
+
+class FileSystem {
+public:
+    virtual ~FileSystem() = default;
+
+    // Abandons the listing under way and starts one over `folder` (a text ending in "\"): yields
+    // the first name the selection admits, or the empty text for a missing or empty folder.
+    // An entry is admitted when its hidden, system and directory flags all lie in `selection`;
+    // "." and ".." never are. Throws Failure when the folder text cannot be searched at all;
+    // a start that fails holds nothing.
+    virtual Text startListing(TextView folder, unsigned selection) = 0;
+    // The next name, or the empty text once all are yielded. Throws Failure when asked again
+    // after the empty text without a start in between.
+    virtual Text nextName() = 0;
+    // Releases what the listing holds; a later nextName fails like one after the end.
+    virtual void endListing() = 0;
+};
+
+}  // namespace tarvane

@@ -1,0 +1,25 @@
+// The program's text: UTF-16 code units with an explicit length, NULs allowed. Conversions to
+// other encodings happen only at a platform boundary; the exact UTF-8 round trip lives here so
+// that every backend that talks UTF-8 (POSIX files, GTK) shares it.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tarvane {
+
+using Text = std::u16string;
+using TextView = std::u16string_view;
+
+// Decimal digits of a number, with a minus sign if negative: the form the status texts use.
+Text decimal(long long value);
+
+// A byte string as text. Valid UTF-8 decodes as such; every byte that is not part of a valid
+// UTF-8 sequence becomes U+DC80 + byte, so that utf8FromText gives the same bytes back.
+Text textFromUtf8(std::string_view bytes);
+
+// Text as UTF-8 bytes; U+DC80..U+DCFF standing alone turn back into the byte they stand for.
+// Any other lone surrogate cannot be written and throws Failure.
+std::string utf8FromText(TextView text);
+
+}  // namespace tarvane

@@ -1,0 +1,195 @@
+// The in-memory window toolkit.
+#include "platform/model/Toolkit.h"
+
+#include <cstdint>
+
+namespace tarvane::model {
+
+namespace {
+
+constexpr float kWideWidth = 315.0f;
+constexpr float kNarrowWidth = 165.0f;
+
+bool isWide(char16_t c) {
+    return (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF) ||
+           (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xF900 && c <= 0xFAFF) ||
+           (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60) ||
+           (c >= 0xFFE0 && c <= 0xFFE6);
+}
+
+}  // namespace
+
+float Toolkit::textWidth(TextView text) {
+    float width = 0;
+    for (char16_t c : text) {
+        width += isWide(c) ? kWideWidth : kNarrowWidth;
+    }
+    return width;
+}
+
+Control& Toolkit::use(ControlId id) {
+    if (m_destroyed) {
+        ++m_touchesAfterDestroy;
+        throw Failure(u"窗口已关闭");
+    }
+    return m_controls.at(id);
+}
+
+void Toolkit::createWindow(const WindowSpec& window, std::span<const ControlSpec> controls,
+                           WindowEvents& events) {
+    m_window = window;
+    m_events = &events;
+    for (const ControlSpec& spec : controls) {
+        m_controls.emplace(spec.id, Control{spec, spec.left, spec.top, spec.width, spec.height,
+                                            spec.caption, true, false, {}, {}});
+    }
+}
+
+void Toolkit::showWindow(ControlId focus) {
+    m_shown = true;
+    m_focus = focus;
+}
+
+void Toolkit::destroyWindow() {
+    m_destroyed = true;
+    m_shown = false;
+    m_queue.clear();
+    m_scheduled.clear();
+}
+
+void Toolkit::hide(ControlId id) { use(id).visible = false; }
+
+float Toolkit::left(ControlId id) {
+    Control& c = use(id);
+    m_failures.call(Op::GetLeft);
+    return c.left;
+}
+
+float Toolkit::width(ControlId id) {
+    Control& c = use(id);
+    m_failures.call(Op::GetWidth);
+    return c.width;
+}
+
+void Toolkit::setLeft(ControlId id, float twips) {
+    Control& c = use(id);
+    m_failures.call(Op::SetLeft);
+    c.left = twips;
+}
+
+void Toolkit::setWidth(ControlId id, float twips) {
+    Control& c = use(id);
+    m_failures.call(Op::SetWidth);
+    c.width = twips;
+}
+
+Text Toolkit::text(ControlId id) {
+    Control& c = use(id);
+    m_failures.call(Op::GetText);
+    return c.text;
+}
+
+void Toolkit::setText(ControlId id, TextView text) {
+    Control& c = use(id);
+    m_failures.call(Op::SetText);
+    c.text = Text(text);
+    c.textHistory.push_back(c.text);
+    if (c.spec.autoSize) {
+        c.width = textWidth(text);
+    }
+}
+
+void Toolkit::clearList(ControlId id) {
+    Control& c = use(id);
+    m_failures.call(Op::ClearList);
+    c.items.clear();
+}
+
+void Toolkit::appendItem(ControlId id, TextView text) {
+    Control& c = use(id);
+    m_failures.call(Op::AppendItem);
+    c.items.emplace_back(text);
+}
+
+Int16 Toolkit::itemCount(ControlId id) {
+    Control& c = use(id);
+    m_failures.call(Op::ItemCount);
+    return toInt16(static_cast<long long>(c.items.size()));
+}
+
+Text Toolkit::item(ControlId id, Int16 index) {
+    Control& c = use(id);
+    m_failures.call(Op::GetItem);
+    return c.items.at(static_cast<std::size_t>(index));
+}
+
+void Toolkit::setItem(ControlId id, Int16 index, TextView text) {
+    Control& c = use(id);
+    m_failures.call(Op::SetItem);
+    c.items.at(static_cast<std::size_t>(index)) = Text(text);
+}
+
+void Toolkit::processPendingEvents() {
+    if (m_destroyed) {
+        ++m_touchesAfterDestroy;
+        throw Failure(u"窗口已关闭");
+    }
+    m_failures.call(Op::ProcessEvents);
+    ++m_pumps;
+    for (auto due = m_scheduled.equal_range(m_pumps); due.first != due.second; ++due.first) {
+        m_queue.push_back(std::move(due.first->second));
+    }
+    m_scheduled.erase(m_pumps);
+    // Drains what is waiting, also what the handlers run here queue in turn.
+    while (!m_queue.empty() && !m_destroyed) {
+        auto action = std::move(m_queue.front());
+        m_queue.pop_front();
+        action();
+    }
+}
+
+std::intptr_t Toolkit::windowHandle() {
+    if (m_destroyed) {
+        ++m_touchesAfterDestroy;
+        throw Failure(u"窗口已关闭");
+    }
+    return kHandle;
+}
+
+void Toolkit::type(ControlId id, TextView text) { m_controls.at(id).text = Text(text); }
+
+void Toolkit::click(ControlId id) {
+    if (m_destroyed) {
+        return;
+    }
+    Control& c = m_controls.at(id);
+    if (c.spec.kind == ControlKind::OptionButton) {
+        for (auto& [otherId, other] : m_controls) {
+            if (other.spec.kind == ControlKind::OptionButton) {
+                other.checked = otherId == id;
+            }
+        }
+    }
+    m_focus = id;
+    m_events->onClick(id);
+}
+
+void Toolkit::closeBox() {
+    if (!m_destroyed) {
+        m_events->onCloseRequest();
+    }
+}
+
+void Toolkit::tick(ControlId timer) {
+    if (!m_destroyed) {
+        m_events->onTimer(timer);
+    }
+}
+
+void Toolkit::post(std::function<void()> action) { m_queue.push_back(std::move(action)); }
+
+void Toolkit::postAtPump(long long n, std::function<void()> action) {
+    m_scheduled.emplace(m_pumps + n, std::move(action));
+}
+
+}  // namespace tarvane::model

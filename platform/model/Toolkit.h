@@ -1,0 +1,94 @@
+// The in-memory window toolkit: controls with their geometry in twips, a deterministic text-width
+// rule for self-sizing labels, and an event queue that processPendingEvents drains. Unit tests run
+// the real window and operations on it. Depends on no toolkit and no operating system.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <vector>
+
+#include "platform/Toolkit.h"
+#include "platform/model/FailureSwitch.h"
+
+namespace tarvane::model {
+
+struct Control {
+    ControlSpec spec;
+    float left, top, width, height;
+    Text text;
+    bool visible = true;
+    bool checked = false;  // option buttons
+    std::vector<Text> items;
+    std::vector<Text> textHistory;  // every text the program set, in order
+};
+
+class Toolkit final : public tarvane::Toolkit {
+public:
+    explicit Toolkit(FailureSwitch& failures) : m_failures(failures) {}
+    Toolkit(const Toolkit&) = delete;
+    Toolkit& operator=(const Toolkit&) = delete;
+
+    // Width of a text in the window's font: 315 twips (21 pixels at 96 DPI) for a wide character
+    // (CJK, full-width forms), 165 twips for any other code unit.
+    static float textWidth(TextView text);
+    static constexpr std::intptr_t kHandle = 0x10EE;
+
+    void createWindow(const WindowSpec& window, std::span<const ControlSpec> controls,
+                      WindowEvents& events) override;
+    void showWindow(ControlId focus) override;
+    void destroyWindow() override;
+    void hide(ControlId id) override;
+    float left(ControlId id) override;
+    float width(ControlId id) override;
+    void setLeft(ControlId id, float twips) override;
+    void setWidth(ControlId id, float twips) override;
+    Text text(ControlId id) override;
+    void setText(ControlId id, TextView text) override;
+    void clearList(ControlId id) override;
+    void appendItem(ControlId id, TextView text) override;
+    Int16 itemCount(ControlId id) override;
+    Text item(ControlId id, Int16 index) override;
+    void setItem(ControlId id, Int16 index, TextView text) override;
+    void processPendingEvents() override;
+    std::intptr_t windowHandle() override;
+
+    // What a test sees and does. None of these counts as a call of the program.
+    const Control& control(ControlId id) const { return m_controls.at(id); }
+    const WindowSpec& window() const { return m_window; }
+    bool shown() const { return m_shown; }
+    bool destroyed() const { return m_destroyed; }
+    ControlId focus() const { return m_focus; }
+    // Operations the program called on the window after it was destroyed; each also failed.
+    int touchesAfterDestroy() const { return m_touchesAfterDestroy; }
+    long long pumps() const { return m_pumps; }
+
+    // The user: typing replaces a text box's text; a click selects an option button and runs the
+    // click handler; closing presses the close box. Each runs at once, as from an idle window.
+    void type(ControlId id, TextView text);
+    void click(ControlId id);
+    void closeBox();
+    void tick(ControlId timer);
+
+    // Queues a user action for the next processPendingEvents.
+    void post(std::function<void()> action);
+    // Queues a user action for the n-th processPendingEvents from now (1: the next one).
+    void postAtPump(long long n, std::function<void()> action);
+
+private:
+    Control& use(ControlId id);
+
+    FailureSwitch& m_failures;
+    WindowSpec m_window{};
+    WindowEvents* m_events = nullptr;
+    std::map<ControlId, Control> m_controls;
+    std::deque<std::function<void()>> m_queue;
+    std::multimap<long long, std::function<void()>> m_scheduled;
+    ControlId m_focus = -1;
+    long long m_pumps = 0;
+    int m_touchesAfterDestroy = 0;
+    bool m_shown = false;
+    bool m_destroyed = false;
+};
+
+}  // namespace tarvane::model

@@ -1,0 +1,47 @@
+// The checked 16-bit arithmetic and the decimal form of numbers in status texts.
+#include <gtest/gtest.h>
+
+#include <climits>
+
+#include "platform/Checked16.h"
+#include "platform/Text.h"
+
+namespace tarvane {
+namespace {
+
+TEST(Checked16, AcceptsEveryValueInRangeAndRefusesTheFirstBeyond) {
+    EXPECT_EQ(toInt16(32767), 32767);
+    EXPECT_EQ(toInt16(-32768), -32768);
+    EXPECT_THROW(toInt16(32768), Failure);
+    EXPECT_THROW(toInt16(-32769), Failure);
+    EXPECT_EQ(add16(32766, 1), 32767);
+    EXPECT_EQ(sub16(0, 1), -1);
+    EXPECT_EQ(sub16(-32767, 1), -32768);
+}
+
+TEST(Checked16, OverflowIsAFailureWithItsDescription) {
+    try {
+        add16(32767, 1);
+        FAIL() << "32767 + 1 must overflow";
+    } catch (const Failure& failure) {
+        EXPECT_EQ(failure.description(), u"溢出");
+    }
+    EXPECT_THROW(sub16(-32768, 1), Failure);
+}
+
+TEST(Decimal, WritesPlainDigitsWithAMinusSignWhenNegative) {
+    const struct {
+        long long value;
+        const char16_t* text;
+    } cases[] = {
+        {0, u"0"},           {12, u"12"},         {-1, u"-1"},
+        {32767, u"32767"},   {-32768, u"-32768"}, {1000000, u"1000000"},
+        {LLONG_MIN, u"-9223372036854775808"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(decimal(c.value), c.text) << c.value;
+    }
+}
+
+}  // namespace
+}  // namespace tarvane

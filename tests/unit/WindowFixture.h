@@ -1,0 +1,49 @@
+// A started main window on the in-memory backend, with helpers to read what it shows.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "platform/model/Files.h"
+#include "platform/model/Toolkit.h"
+#include "window/Frm_Main.h"
+
+namespace tarvane {
+
+class WindowFixture : public ::testing::Test {
+protected:
+    void SetUp() override { main.start(); }
+
+    const model::Control& control(ControlId id) const { return toolkit.control(id); }
+    const std::vector<Text>& entries() const { return control(Lst_Result).items; }
+    const Text& status() const { return control(lbl_State).text; }
+    const std::vector<Text>& statusHistory() const { return control(lbl_State).textHistory; }
+    const Text& path() const { return control(Txt_Path).text; }
+
+    // The right edge of the status line must sit on the list's right edge.
+    void expectStatusAligned() const {
+        const auto& label = control(lbl_State);
+        const auto& list = control(Lst_Result);
+        EXPECT_EQ(label.left + label.width, list.left + list.width);
+        EXPECT_EQ(label.left, 9855.0f - model::Toolkit::textWidth(label.text));
+    }
+
+    void search(TextView folder) {
+        toolkit.type(Txt_Path, folder);
+        toolkit.click(Btn_Search);
+    }
+
+    model::FailureSwitch failures;
+    model::Toolkit toolkit{failures};
+    model::Files files{failures};
+    Frm_Main main{Platform{toolkit, files}};
+};
+
+inline std::vector<model::File> plainFiles(std::initializer_list<const char16_t*> names) {
+    std::vector<model::File> files;
+    for (const char16_t* name : names) {
+        files.push_back({name, 0});
+    }
+    return files;
+}
+
+}  // namespace tarvane

@@ -1,0 +1,80 @@
+// The main window's control table: every control with its caption, place and size in twips, tab
+// index, colours and font, as the window is designed. Toolkit-neutral data only.
+#pragma once
+
+#include <array>
+
+#include "platform/Toolkit.h"
+
+namespace tarvane {
+
+// Control identifiers. The Win32 front end uses kControlIdBase + id as the child-window id, so a
+// driver in another process finds each control with GetDlgItem.
+enum Ctl : ControlId {
+    lbl_Date_Time,
+    Label3,
+    Label1,
+    Txt_Path,
+    Btn_Open,
+    Lst_Result,
+    Txt_Ext,
+    Txt_Replace1,
+    Txt_Replace2,
+    Opt_AddExt,
+    Opt_ReplaceStr,
+    lbl_State,
+    Btn_Search,
+    Btn_Start,
+    Btn_About,
+    Btn_SoftCustom,
+    Btn_Exit,
+    Line1,
+    Tmr_ShowTime,
+    kControlCount
+};
+
+inline constexpr ControlId kControlIdBase = 1000;
+
+inline constexpr Rgb kBlue{0, 0, 255};
+inline constexpr Rgb kGreen{0, 128, 0};
+
+inline constexpr WindowSpec kMainWindow{u"Tarvane", 10050, 7020, {u"微软雅黑", 15.75f, 134, 400}};
+inline constexpr FontSpec kListFont{u"微软雅黑", 14.25f, 134, 400};
+
+using K = ControlKind;
+
+// clang-format off
+inline constexpr std::array<ControlSpec, kControlCount> kControls{{
+    // id             name              kind               caption              Left  Top   Width Height Tab autoSize transparent colour font
+    {lbl_Date_Time,  "lbl_Date_Time",  K::Label,         u"2014/08/03 16:00",  120,  240, 2595, 420, 10, true,  false, kBlue},
+    {Label3,         "Label3",         K::Label,         u"By Morvek",        7920,  240, 1920, 420,  9, true,  false, kGreen},
+    {Label1,         "Label1",         K::Label,         u"工作路径",           240,  840, 1260, 420,  0, true},
+    {Txt_Path,       "Txt_Path",       K::TextBox,       u"",                 1560,  795, 7095, 510,  1},
+    {Btn_Open,       "Btn_Open",       K::CommandButton, u"浏览",             8760,  840, 1095, 495, 11},
+    {Lst_Result,     "Lst_Result",     K::ListBox,       u"",                  240, 1440, 9615, 3780,  2, false, false, std::nullopt, &kListFont},
+    {Txt_Ext,        "Txt_Ext",        K::TextBox,       u"",                 2040, 5280, 1695, 510,  4},
+    {Txt_Replace1,   "Txt_Replace1",   K::TextBox,       u"",                 5520, 5280, 1695, 510, 15},
+    {Txt_Replace2,   "Txt_Replace2",   K::TextBox,       u"",                 8160, 5280, 1695, 510, 16},
+    {Opt_AddExt,     "Opt_AddExt",     K::OptionButton,  u"添加后缀",           300, 5340, 1815, 420, 13},
+    {Opt_ReplaceStr, "Opt_ReplaceStr", K::OptionButton,  u"替换字符",          3900, 5340, 1815, 420, 14},
+    {lbl_State,      "lbl_State",      K::Label,         u"准备就绪",          8640, 5880, 1260, 420,  8, true,  true,  kBlue},
+    {Btn_Search,     "Btn_Search",     K::CommandButton, u"开始搜索",           300, 6360, 1455, 495,  3},
+    {Btn_Start,      "Btn_Start",      K::CommandButton, u"开始操作",          1740, 6360, 1455, 495,  5},
+    {Btn_About,      "Btn_About",      K::CommandButton, u"关于程序",          3180, 6360, 1455, 495,  6},
+    {Btn_SoftCustom, "Btn_SoftCustom", K::CommandButton, u"软件定制",          4620, 6360, 1455, 495, 12},
+    {Btn_Exit,       "Btn_Exit",       K::CommandButton, u"退出程序",          8460, 6360, 1455, 495,  7},
+    {Line1,          "Line1",          K::Line,          u"",                 7320, 5520,  720,   0, -1, false, false, std::nullopt, nullptr, 0, 10},
+    {Tmr_ShowTime,   "Tmr_ShowTime",   K::Timer,         u"",                    0,    0,    0,   0, -1, false, false, std::nullopt, nullptr, 10},
+}};
+// clang-format on
+
+static_assert([] {
+    for (ControlId i = 0; i < kControlCount; ++i) {
+        if (kControls[i].id != i) {
+            return false;
+        }
+    }
+    return true;
+}(), "the table is indexed by control id");
+
+}  // namespace tarvane

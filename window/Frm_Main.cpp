@@ -1,0 +1,145 @@
+// The main window's handlers, the load handler and the status-line rule.
+#include "window/Frm_Main.h"
+
+#include <limits>
+
+#include "operations/Search.h"
+#include "platform/Failure.h"
+
+namespace tarvane {
+
+namespace {
+
+ControlId boxControl(TextBox box) {
+    switch (box) {
+        case TextBox::Path: return Txt_Path;
+        case TextBox::Extension: return Txt_Ext;
+        case TextBox::Find: return Txt_Replace1;
+        case TextBox::Replacement: return Txt_Replace2;
+    }
+    throw Failure(kInvalidCallOrArgument);
+}
+
+}  // namespace
+
+Frm_Main::Frm_Main(Platform platform) : m_toolkit(platform.toolkit), m_listing(platform.files) {}
+
+void Frm_Main::start() {
+    m_toolkit.createWindow(kMainWindow, kControls, *this);
+    Form_Load();
+    m_toolkit.showWindow(Txt_Path);
+}
+
+void Frm_Main::Form_Load() {
+    m_toolkit.hide(Btn_Open);
+    const float buttonWidth = m_toolkit.width(Btn_Open);
+    const float boxWidth = m_toolkit.width(Txt_Path);
+    m_toolkit.setWidth(Txt_Path, buttonWidth + boxWidth + 100.0f);
+}
+
+template <class Body>
+void Frm_Main::runHandler(Body&& body) noexcept {
+    if (m_closing) {
+        return;  // the window is on its way out: no further handler starts
+    }
+    ++m_handlerDepth;
+    try {
+        body();
+    } catch (...) {
+        // A failure that a handler's own failure path could not report ends the handler.
+    }
+    --m_handlerDepth;
+    if (m_handlerDepth == 0 && m_closing && !m_closed) {
+        m_closed = true;
+        m_toolkit.destroyWindow();
+    }
+}
+
+void Frm_Main::onClick(ControlId id) {
+    runHandler([&] {
+        switch (id) {
+            case Btn_Search: Btn_Search_Click(); break;
+            case Btn_Exit: Btn_Exit_Click(); break;
+            default: break;
+        }
+    });
+}
+
+void Frm_Main::onTimer(ControlId id) {
+    runHandler([&] {
+        if (id == Tmr_ShowTime) {
+            Tmr_ShowTime_Timer();
+        }
+    });
+}
+
+void Frm_Main::onCloseRequest() { requestClose(); }
+
+void Frm_Main::requestClose() {
+    if (m_closed) {
+        return;
+    }
+    m_closing = true;
+    if (m_handlerDepth == 0) {
+        m_closed = true;
+        m_toolkit.destroyWindow();
+    }
+}
+
+void Frm_Main::Btn_Search_Click() { runSearch(*this, m_listing); }
+
+void Frm_Main::Btn_Exit_Click() { requestClose(); }
+
+void Frm_Main::Tmr_ShowTime_Timer() {}
+
+Text Frm_Main::text(TextBox box) { return m_toolkit.text(boxControl(box)); }
+
+void Frm_Main::setText(TextBox box, TextView text) { m_toolkit.setText(boxControl(box), text); }
+
+void Frm_Main::clearList() { m_toolkit.clearList(Lst_Result); }
+
+void Frm_Main::appendEntry(TextView text) {
+    // The count is a signed 16-bit number: a 32,768th entry could be neither counted nor
+    // addressed, so the list refuses it.
+    if (m_toolkit.itemCount(Lst_Result) == std::numeric_limits<Int16>::max()) {
+        throw Failure(kOverflow);
+    }
+    m_toolkit.appendItem(Lst_Result, text);
+}
+
+Int16 Frm_Main::entryCount() { return m_toolkit.itemCount(Lst_Result); }
+
+void Frm_Main::checkIndex(Int16 index) {
+    if (index < 0 || index >= m_toolkit.itemCount(Lst_Result)) {
+        throw Failure(kSubscriptOutOfRange);
+    }
+}
+
+Text Frm_Main::entry(Int16 index) {
+    checkIndex(index);
+    return m_toolkit.item(Lst_Result, index);
+}
+
+void Frm_Main::setEntry(Int16 index, TextView text) {
+    checkIndex(index);
+    m_toolkit.setItem(Lst_Result, index, text);
+}
+
+void Frm_Main::setStatusText(TextView text) { m_toolkit.setText(lbl_State, text); }
+
+void Frm_Main::alignStatusLine() {
+    const float listWidth = m_toolkit.width(Lst_Result);
+    const float labelWidth = m_toolkit.width(lbl_State);
+    const float listLeft = m_toolkit.left(Lst_Result);
+    m_toolkit.setLeft(lbl_State, listLeft + listWidth - labelWidth);
+}
+
+bool Frm_Main::processPendingEvents() {
+    if (m_closing) {
+        return false;
+    }
+    m_toolkit.processPendingEvents();
+    return !m_closing;
+}
+
+}  // namespace tarvane

@@ -1,0 +1,68 @@
+// The main window, written once for every toolkit: builds its controls from the control table,
+// runs the handlers, and offers the operations their view of the window (WindowOps).
+#pragma once
+
+#include "operations/FolderListing.h"
+#include "operations/WindowOps.h"
+#include "platform/Files.h"
+#include "platform/Toolkit.h"
+#include "window/Controls.h"
+
+namespace tarvane {
+
+struct Platform {
+    Toolkit& toolkit;
+    FileSystem& files;
+};
+
+class Frm_Main final : private WindowEvents, public WindowOps {
+public:
+    explicit Frm_Main(Platform platform);
+    Frm_Main(const Frm_Main&) = delete;
+    Frm_Main& operator=(const Frm_Main&) = delete;
+
+    // Creates the window and its controls, runs the load handler and shows the window.
+    void start();
+
+    Int16 operationMode() const { return m_operationMode; }
+    bool closed() const { return m_closed; }
+
+    // WindowOps
+    Text text(TextBox box) override;
+    void setText(TextBox box, TextView text) override;
+    void clearList() override;
+    void appendEntry(TextView text) override;
+    Int16 entryCount() override;
+    Text entry(Int16 index) override;
+    void setEntry(Int16 index, TextView text) override;
+    void setStatusText(TextView text) override;
+    void alignStatusLine() override;
+    bool processPendingEvents() override;
+
+private:
+    // WindowEvents
+    void onClick(ControlId id) override;
+    void onTimer(ControlId id) override;
+    void onCloseRequest() override;
+
+    void Form_Load();
+    void Btn_Search_Click();
+    void Btn_Exit_Click();
+    void Tmr_ShowTime_Timer();
+
+    // Runs one handler: nothing escapes it, and a close asked for inside it takes effect when
+    // the outermost handler has returned.
+    template <class Body>
+    void runHandler(Body&& body) noexcept;
+    void requestClose();
+    void checkIndex(Int16 index);
+
+    Toolkit& m_toolkit;
+    FolderListing m_listing;
+    Int16 m_operationMode = 0;
+    int m_handlerDepth = 0;
+    bool m_closing = false;
+    bool m_closed = false;
+};
+
+}  // namespace tarvane
