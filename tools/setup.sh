@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Installs what building and testing need on a Debian 12 machine, as root; installs only what is
+# missing, so a second run is quick.
+set -euo pipefail
+
+packages=(
+  cmake g++ make python3                       # the native build; python3 draws the icon
+  libgtest-dev libgmock-dev googletest          # unit tests; googletest's sources build the Windows tests
+  libbenchmark-dev                              # benchmarks
+  g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686 mingw-w64-i686-dev
+  wine wine32:i386                              # runs the 32-bit Windows program and its tests
+  xvfb xauth x11-utils                          # a display of their own for the window tests
+  fonts-wqy-microhei                            # a CJK font for the window's texts
+  locales                                       # localedef, for the GBK code page under Wine
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "tools/setup.sh: installing ${missing[*]} needs root (run it with sudo)" >&2
+    exit 1
+  fi
+  dpkg --print-foreign-architectures | grep -qx i386 || dpkg --add-architecture i386
+  apt-get update -q
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
