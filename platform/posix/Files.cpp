@@ -1,0 +1,125 @@
+// The folder listing over opendir/readdir/fstatat. Every kernel error that is not "no such
+// folder" becomes a Failure carrying the system's own message.
+#include "platform/posix/Files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/Failure.h"
+
+namespace tarvane::posix {
+
+namespace {
+
+[[noreturn]] void throwSystemFailure(int error) {
+    throw Failure(textFromUtf8(std::strerror(error)));
+}
+
+bool isDotOrDotDot(const char* name) {
+    return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+}
+
+}  // namespace
+
+std::string kernelPath(TextView path) {
+    Text mapped(path);
+    for (char16_t& unit : mapped) {
+        if (unit == u'\0') {
+            throw Failure(kBadFileName);
+        }
+        if (unit == u'\\') {
+            unit = u'/';
+        }
+    }
+    return utf8FromText(mapped);
+}
+
+Directory& Directory::operator=(Directory&& other) noexcept {
+    if (this != &other) {
+        close();
+        m_stream = other.m_stream;
+        other.m_stream = nullptr;
+    }
+    return *this;
+}
+
+void Directory::close() noexcept {
+    if (m_stream != nullptr) {
+        ::closedir(m_stream);
+        m_stream = nullptr;
+    }
+}
+
+Text Files::startListing(TextView folder, unsigned selection) {
+    // The old listing goes first, so that a start that fails holds nothing.
+    m_directory.close();
+    const std::string path = kernelPath(folder);
+    DIR* stream = ::opendir(path.c_str());
+    if (stream == nullptr) {
+        const int error = errno;
+        if (error == ENOENT || error == ENOTDIR) {
+            return Text();  // a missing folder, or a text naming a file: no names, no failure
+        }
+        throwSystemFailure(error);
+    }
+    m_directory = Directory(stream);
+    m_selection = selection;
+    return advance();
+}
+
+Text Files::nextName() {
+    if (!m_directory) {
+        throw Failure(kInvalidCallOrArgument);
+    }
+    return advance();
+}
+
+void Files::endListing() {
+    m_directory.close();
+}
+
+Text Files::advance() {
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(m_directory.get());
+        if (entry == nullptr) {
+            const int error = errno;
+            m_directory.close();
+            if (error != 0) {
+                throwSystemFailure(error);
+            }
+            return Text();
+        }
+        if (!isDotOrDotDot(entry->d_name) && admits(*entry)) {
+            return textFromUtf8(entry->d_name);
+        }
+    }
+}
+
+bool Files::admits(const dirent& entry) const {
+    const unsigned flags = entry.d_name[0] == '.' ? attributes::kHidden : 0;
+    if ((flags & ~m_selection) != 0) {
+        return false;
+    }
+    if ((m_selection & attributes::kDirectory) != 0) {
+        return true;  // folders are admitted too: whether this is one does not matter
+    }
+    if (entry.d_type == DT_DIR) {
+        return false;
+    }
+    if (entry.d_type == DT_LNK || entry.d_type == DT_UNKNOWN) {
+        // Following the link: a link to a folder is skipped like the folder, a broken link is
+        // listed like a file.
+        struct stat status;
+        if (::fstatat(::dirfd(m_directory.get()), entry.d_name, &status, 0) == 0 &&
+            S_ISDIR(status.st_mode)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace tarvane::posix
