@@ -2,6 +2,7 @@
 // rename that never overwrites. Paths are the program's texts with "\" as the separator.
 #pragma once
 
+#include "platform/Failure.h"
 #include "platform/Text.h"
 
 namespace tarvane {
@@ -28,6 +29,13 @@ public:
     virtual Text nextName() = 0;
     // Releases what the listing holds; a later nextName fails like one after the end.
     virtual void endListing() = 0;
+
+    // Renames the file `from` to `to` in place: contents and flags kept, never an overwrite,
+    // nothing changed on failure (Failure). TEMP-LEAD: the backends implement it next.
+    virtual void rename(TextView from, TextView to) {
+        (void)from, (void)to;
+        throw Failure(kInvalidCallOrArgument);
+    }
 };
 
 }  // namespace tarvane

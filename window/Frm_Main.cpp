@@ -3,6 +3,8 @@
 
 #include <limits>
 
+#include "operations/AddExt.h"
+#include "operations/ReplaceStr.h"
 #include "operations/Search.h"
 #include "platform/Failure.h"
 
@@ -12,17 +14,22 @@ namespace {
 
 ControlId boxControl(TextBox box) {
     switch (box) {
-        case TextBox::Path: return Txt_Path;
-        case TextBox::Extension: return Txt_Ext;
-        case TextBox::Find: return Txt_Replace1;
-        case TextBox::Replacement: return Txt_Replace2;
+        case TextBox::Path:
+            return Txt_Path;
+        case TextBox::Extension:
+            return Txt_Ext;
+        case TextBox::Find:
+            return Txt_Replace1;
+        case TextBox::Replacement:
+            return Txt_Replace2;
     }
     throw Failure(kInvalidCallOrArgument);
 }
 
 }  // namespace
 
-Frm_Main::Frm_Main(Platform platform) : m_toolkit(platform.toolkit), m_listing(platform.files) {}
+Frm_Main::Frm_Main(Platform platform)
+    : m_toolkit(platform.toolkit), m_files(platform.files), m_listing(platform.files) {}
 
 void Frm_Main::start() {
     m_toolkit.createWindow(kMainWindow, kControls, *this);
@@ -58,9 +65,23 @@ void Frm_Main::runHandler(Body&& body) noexcept {
 void Frm_Main::onClick(ControlId id) {
     runHandler([&] {
         switch (id) {
-            case Btn_Search: Btn_Search_Click(); break;
-            case Btn_Exit: Btn_Exit_Click(); break;
-            default: break;
+            case Btn_Search:
+                Btn_Search_Click();
+                break;
+            case Opt_AddExt:
+                Opt_AddExt_Click();
+                break;
+            case Opt_ReplaceStr:
+                Opt_ReplaceStr_Click();
+                break;
+            case Btn_Start:
+                Btn_Start_Click();
+                break;
+            case Btn_Exit:
+                Btn_Exit_Click();
+                break;
+            default:
+                break;
         }
     });
 }
@@ -73,7 +94,9 @@ void Frm_Main::onTimer(ControlId id) {
     });
 }
 
-void Frm_Main::onCloseRequest() { requestClose(); }
+void Frm_Main::onCloseRequest() {
+    requestClose();
+}
 
 void Frm_Main::requestClose() {
     if (m_closed) {
@@ -86,17 +109,56 @@ void Frm_Main::requestClose() {
     }
 }
 
-void Frm_Main::Btn_Search_Click() { runSearch(*this, m_listing); }
+void Frm_Main::Btn_Search_Click() {
+    runSearch(*this, m_listing);
+}
 
-void Frm_Main::Btn_Exit_Click() { requestClose(); }
+void Frm_Main::Opt_AddExt_Click() {
+    m_operationMode = 1;
+}
+
+void Frm_Main::Opt_ReplaceStr_Click() {
+    m_operationMode = 2;
+}
+
+void Frm_Main::Btn_Start_Click() {
+    switch (m_operationMode) {
+        case 1:
+            Do_AddExt();
+            break;
+        case 2:
+            Do_ReplaceStr();
+            break;
+        default:
+            break;  // no operation chosen yet: nothing runs and nothing is shown
+    }
+}
+
+void Frm_Main::Do_AddExt() {
+    runAddExt(*this, m_files);
+}
+
+void Frm_Main::Do_ReplaceStr() {
+    runReplaceStr(*this);
+}
+
+void Frm_Main::Btn_Exit_Click() {
+    requestClose();
+}
 
 void Frm_Main::Tmr_ShowTime_Timer() {}
 
-Text Frm_Main::text(TextBox box) { return m_toolkit.text(boxControl(box)); }
+Text Frm_Main::text(TextBox box) {
+    return m_toolkit.text(boxControl(box));
+}
 
-void Frm_Main::setText(TextBox box, TextView text) { m_toolkit.setText(boxControl(box), text); }
+void Frm_Main::setText(TextBox box, TextView text) {
+    m_toolkit.setText(boxControl(box), text);
+}
 
-void Frm_Main::clearList() { m_toolkit.clearList(Lst_Result); }
+void Frm_Main::clearList() {
+    m_toolkit.clearList(Lst_Result);
+}
 
 void Frm_Main::appendEntry(TextView text) {
     // The count is a signed 16-bit number: a 32,768th entry could be neither counted nor
@@ -107,7 +169,9 @@ void Frm_Main::appendEntry(TextView text) {
     m_toolkit.appendItem(Lst_Result, text);
 }
 
-Int16 Frm_Main::entryCount() { return m_toolkit.itemCount(Lst_Result); }
+Int16 Frm_Main::entryCount() {
+    return m_toolkit.itemCount(Lst_Result);
+}
 
 void Frm_Main::checkIndex(Int16 index) {
     if (index < 0 || index >= m_toolkit.itemCount(Lst_Result)) {
@@ -125,7 +189,9 @@ void Frm_Main::setEntry(Int16 index, TextView text) {
     m_toolkit.setItem(Lst_Result, index, text);
 }
 
-void Frm_Main::setStatusText(TextView text) { m_toolkit.setText(lbl_State, text); }
+void Frm_Main::setStatusText(TextView text) {
+    m_toolkit.setText(lbl_State, text);
+}
 
 void Frm_Main::alignStatusLine() {
     const float listWidth = m_toolkit.width(Lst_Result);
@@ -138,7 +204,14 @@ bool Frm_Main::processPendingEvents() {
     if (m_closing) {
         return false;
     }
-    m_toolkit.processPendingEvents();
+    try {
+        m_toolkit.processPendingEvents();
+    } catch (...) {
+        if (m_closing) {
+            return false;  // the close wins: the caller must not report through the controls
+        }
+        throw;
+    }
     return !m_closing;
 }
 

@@ -16,7 +16,7 @@ struct Platform {
 };
 
 class Frm_Main final : private WindowEvents, public WindowOps {
-public:
+  public:
     explicit Frm_Main(Platform platform);
     Frm_Main(const Frm_Main&) = delete;
     Frm_Main& operator=(const Frm_Main&) = delete;
@@ -39,7 +39,7 @@ public:
     void alignStatusLine() override;
     bool processPendingEvents() override;
 
-private:
+  private:
     // WindowEvents
     void onClick(ControlId id) override;
     void onTimer(ControlId id) override;
@@ -47,8 +47,14 @@ private:
 
     void Form_Load();
     void Btn_Search_Click();
+    void Opt_AddExt_Click();
+    void Opt_ReplaceStr_Click();
+    void Btn_Start_Click();
     void Btn_Exit_Click();
     void Tmr_ShowTime_Timer();
+
+    void Do_AddExt();
+    void Do_ReplaceStr();
 
     // Runs one handler: nothing escapes it, and a close asked for inside it takes effect when
     // the outermost handler has returned.
@@ -58,7 +64,10 @@ private:
     void checkIndex(Int16 index);
 
     Toolkit& m_toolkit;
+    FileSystem& m_files;
     FolderListing m_listing;
+    // 0: no operation chosen, 1: add extension, 2: replace characters. Written only by the two
+    // option buttons, read only by Btn_Start.
     Int16 m_operationMode = 0;
     int m_handlerDepth = 0;
     bool m_closing = false;

@@ -1,6 +1,8 @@
 // The in-memory file system.
 #include "platform/model/Files.h"
 
+#include <algorithm>
+
 namespace tarvane::model {
 
 void Files::addFolder(Text folderText, std::vector<File> entries) {
@@ -26,7 +28,9 @@ Text Files::nextName() {
     return advance();
 }
 
-void Files::endListing() { m_cursor.reset(); }
+void Files::endListing() {
+    m_cursor.reset();
+}
 
 Text Files::advance() {
     constexpr unsigned kExcluding =
@@ -42,6 +46,82 @@ Text Files::advance() {
     }
     m_cursor.reset();  // exhausted: the next call fails until a new start
     return Text();
+}
+
+namespace {
+
+// Splits a path at its last "\": the folder text (ending in "\", or empty) and the name.
+std::pair<TextView, TextView> splitPath(TextView path) {
+    const std::size_t separator = path.rfind(u'\\');
+    const std::size_t nameStart = separator == TextView::npos ? 0 : separator + 1;
+    return {path.substr(0, nameStart), path.substr(nameStart)};
+}
+
+}  // namespace
+
+bool Files::validName(TextView name) {
+    if (name.empty() || name == u"." || name == u".." || name.size() > 255) {
+        return false;
+    }
+    if (name.back() == u' ' || name.back() == u'.') {
+        return false;
+    }
+    return std::none_of(name.begin(), name.end(), [](char16_t c) {
+        return c < 32 || TextView(u"<>:\"/\\|?*").find(c) != TextView::npos;
+    });
+}
+
+void Files::rename(TextView from, TextView to) {
+    m_failures.call(Op::Rename);
+    if (from.find(u'\0') != TextView::npos || to.find(u'\0') != TextView::npos) {
+        throw Failure(kBadFileName);
+    }
+    const auto [oldFolder, oldName] = splitPath(from);
+    const auto [newFolder, newName] = splitPath(to);
+    auto folder = m_folders.find(oldFolder);
+    if (folder == m_folders.end()) {
+        throw Failure(kFileNotFound);
+    }
+    std::vector<File>& entries = folder->second;
+    auto named = [](TextView name) { return [name](const File& f) { return f.name == name; }; };
+    auto source = std::find_if(entries.begin(), entries.end(), named(oldName));
+    if (source == entries.end() || (source->attributes & attributes::kDirectory) != 0) {
+        throw Failure(kFileNotFound);
+    }
+    if (newFolder != oldFolder || !validName(newName)) {
+        throw Failure(kBadFileName);
+    }
+    if (std::any_of(entries.begin(), entries.end(), named(newName)) ||
+        m_folders.find(Text(to) + u'\\') != m_folders.end()) {
+        throw Failure(kFileExists);
+    }
+    if (source->inUse) {
+        throw Failure(kFileInUse);
+    }
+    source->name = Text(newName);
+    m_renames.push_back({Text(from), Text(to)});
+}
+
+std::vector<Text> Files::names(TextView folder) const {
+    std::vector<Text> result;
+    auto it = m_folders.find(folder);
+    if (it != m_folders.end()) {
+        for (const File& f : it->second) {
+            result.push_back(f.name);
+        }
+    }
+    return result;
+}
+
+const File* Files::file(TextView path) const {
+    const auto [folder, name] = splitPath(path);
+    auto it = m_folders.find(folder);
+    if (it == m_folders.end()) {
+        return nullptr;
+    }
+    auto f = std::find_if(it->second.begin(), it->second.end(),
+                          [&](const File& entry) { return entry.name == name; });
+    return f == it->second.end() ? nullptr : &*f;
 }
 
 }  // namespace tarvane::model

@@ -1,9 +1,11 @@
-// The in-memory file system: folders of named files with attribute flags, the one listing cursor
-// over them, and failure switches for each call. Depends on no operating system.
+// The in-memory file system: folders of named files with attribute flags and contents, the one
+// listing cursor over them, a rename that never overwrites, and failure switches for each call.
+// Depends on no operating system.
 #pragma once
 
 #include <map>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/Files.h"
@@ -11,13 +13,25 @@
 
 namespace tarvane::model {
 
+// What the model's "operating system" says when a rename fails, worded as Windows words it.
+inline constexpr char16_t kFileNotFound[] = u"系统找不到指定的文件。";
+inline constexpr char16_t kFileExists[] = u"当文件已存在时，无法创建该文件。";
+inline constexpr char16_t kFileInUse[] = u"另一个程序正在使用此文件，进程无法访问。";
+
 struct File {
     Text name;
     unsigned attributes = 0;
+    std::string contents = {};
+    bool inUse = false;  // held open by another program: it cannot be renamed
+};
+
+struct Rename {
+    Text from, to;
+    bool operator==(const Rename&) const = default;
 };
 
 class Files final : public FileSystem {
-public:
+  public:
     explicit Files(FailureSwitch& failures) : m_failures(failures) {}
     Files(const Files&) = delete;
     Files& operator=(const Files&) = delete;
@@ -29,9 +43,25 @@ public:
     Text nextName() override;
     void endListing() override;
 
-    bool listingOpen() const { return m_cursor.has_value(); }
+    // In place only: `to` must name an entry of the folder of `from`. Fails (Failure) and changes
+    // nothing when `from` names no file, when a file or folder named `to` exists (exact
+    // comparison), when the file is in use, or when the new name is one Windows refuses (see
+    // validName). The file keeps its place in the folder, its flags and its contents.
+    void rename(TextView from, TextView to) override;
 
-private:
+    bool listingOpen() const { return m_cursor.has_value(); }
+    // What a test sees; none of these counts as a call of the program.
+    std::vector<Text> names(TextView folder) const;
+    const File* file(TextView path) const;
+    // The renames that succeeded, in order.
+    const std::vector<Rename>& renames() const { return m_renames; }
+
+    // A name Windows lets a file hold: not empty, not "." or "..", at most 255 code units, no
+    // code unit below 32, none of < > : " / \ | ? *, and no blank or "." at its end (Windows
+    // would silently strip those and name a different file).
+    static bool validName(TextView name);
+
+  private:
     struct Cursor {
         std::vector<File> entries;
         std::size_t next = 0;
@@ -40,8 +70,9 @@ private:
     Text advance();
 
     FailureSwitch& m_failures;
-    std::map<Text, std::vector<File>> m_folders;
+    std::map<Text, std::vector<File>, std::less<>> m_folders;
     std::optional<Cursor> m_cursor;
+    std::vector<Rename> m_renames;
 };
 
 }  // namespace tarvane::model

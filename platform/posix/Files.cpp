@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/Failure.h"
+#include "platform/posix/Rename.h"
 
 namespace tarvane::posix {
 
@@ -76,6 +77,8 @@ Text Files::nextName() {
     }
     return advance();
 }
+
+void Files::rename(TextView from, TextView to) { renameInPlace(from, to); }
 
 void Files::endListing() {
     m_directory.close();

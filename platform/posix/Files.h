@@ -46,6 +46,7 @@ class Files final : public FileSystem {
     Text startListing(TextView folder, unsigned selection) override;
     Text nextName() override;
     void endListing() override;
+    void rename(TextView from, TextView to) override;
 
   private:
     Text advance();

@@ -10,7 +10,7 @@
 namespace tarvane {
 
 class WindowFixture : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { main.start(); }
 
     const model::Control& control(ControlId id) const { return toolkit.control(id); }
@@ -30,6 +30,20 @@ protected:
     void search(TextView folder) {
         toolkit.type(Txt_Path, folder);
         toolkit.click(Btn_Search);
+    }
+
+    // Puts the entries into the list as a search would leave them, without a search.
+    void fillList(const std::vector<Text>& texts) {
+        main.clearList();
+        for (const Text& text : texts) {
+            main.appendEntry(text);
+        }
+    }
+
+    // The status texts set since the history had `from` texts.
+    std::vector<Text> statusSince(std::size_t from) const {
+        return std::vector<Text>(statusHistory().begin() + static_cast<std::ptrdiff_t>(from),
+                                 statusHistory().end());
     }
 
     model::FailureSwitch failures;

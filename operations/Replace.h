@@ -1,0 +1,18 @@
+// The text replacement of the replace operation: pure functions over the program's text, exact
+// code-unit comparison. Depends on nothing but platform/Text.h.
+#pragma once
+
+#include "platform/Text.h"
+
+namespace tarvane {
+
+// Every occurrence of `find` in `text`, left to right and non-overlapping, becomes
+// `replacement`; text inserted from `replacement` is never scanned again. An empty `find`
+// replaces nothing; an empty `replacement` removes the occurrences.
+Text replaceAll(TextView text, TextView find, TextView replacement);
+
+// replaceAll over the file-name part of an entry (the text after its last "\", or the whole
+// entry when it holds none); the folder part up to and including that "\" stays as it is.
+Text replaceInFileName(TextView entry, TextView find, TextView replacement);
+
+}  // namespace tarvane

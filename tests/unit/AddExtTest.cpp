@@ -1,0 +1,226 @@
+// Do_AddExt on the in-memory backend: the renames in list order, the empty extension, the one
+// failure path and the in-memory rename it relies on.
+#include <gtest/gtest.h>
+
+#include "tests/unit/WindowFixture.h"
+#include "window/Texts.h"
+
+namespace tarvane {
+namespace {
+
+class AddExt : public WindowFixture {
+  protected:
+    void SetUp() override {
+        WindowFixture::SetUp();
+        toolkit.click(Opt_AddExt);
+    }
+    void run(TextView extension) {
+        toolkit.type(Txt_Ext, extension);
+        toolkit.click(Btn_Start);
+    }
+    // Searches a folder of five plain files, 1.txt to 5.txt.
+    void searchFive() {
+        files.addFolder(u"C:\\Five\\",
+                        plainFiles({u"1.txt", u"2.txt", u"3.txt", u"4.txt", u"5.txt"}));
+        search(u"C:\\Five");
+        ASSERT_EQ(entries().size(), 5u);
+    }
+    std::vector<Text> namesInFive() const { return files.names(u"C:\\Five\\"); }
+};
+
+TEST_F(AddExt, RenamesEveryListedFileInListOrderAndLeavesTheListAlone) {
+    files.addFolder(u"C:\\Data\\", {{u"a.txt", 0, "alpha"},
+                                    {u"b.doc", attributes::kHidden | attributes::kSystem, "beta"},
+                                    {u"c", attributes::kReadOnly, ""}});
+    search(u"C:\\Data");
+    const auto before = statusHistory().size();
+    const auto pumps = toolkit.pumps();
+    bool eventRan = false;
+    toolkit.post([&] { eventRan = true; });
+
+    run(u"bak");
+
+    EXPECT_EQ(files.renames(), (std::vector<model::Rename>{
+                                   {u"C:\\Data\\a.txt", u"C:\\Data\\a.txt.bak"},
+                                   {u"C:\\Data\\b.doc", u"C:\\Data\\b.doc.bak"},
+                                   {u"C:\\Data\\c", u"C:\\Data\\c.bak"},
+                               }));
+    ASSERT_NE(files.file(u"C:\\Data\\b.doc.bak"), nullptr);
+    EXPECT_EQ(files.file(u"C:\\Data\\b.doc.bak")->attributes,
+              attributes::kHidden | attributes::kSystem);
+    EXPECT_EQ(files.file(u"C:\\Data\\b.doc.bak")->contents, "beta");
+    EXPECT_EQ(files.file(u"C:\\Data\\a.txt.bak")->contents, "alpha");
+    EXPECT_EQ(entries(),
+              (std::vector<Text>{u"C:\\Data\\a.txt", u"C:\\Data\\b.doc", u"C:\\Data\\c"}));
+    EXPECT_EQ(failures.calls(model::Op::SetItem), 0);
+    EXPECT_EQ(statusSince(before), (std::vector<Text>{texts::kPleaseWait, texts::kOperationDone}));
+    expectStatusAligned();
+    EXPECT_EQ(path(), u"C:\\Data\\");
+    // The window stands still while the files are renamed.
+    EXPECT_EQ(toolkit.pumps(), pumps);
+    EXPECT_FALSE(eventRan);
+}
+
+TEST_F(AddExt, TheExtensionIsUsedExactlyAsTyped) {
+    const struct {
+        const char16_t* extension;
+        const char16_t* newName;
+    } cases[] = {
+        {u".bak", u"1.txt..bak"},  // the operation's own "." is always inserted
+        {u" x", u"1.txt. x"},      // blanks are text
+        {u"备份", u"1.txt.备份"},
+    };
+    for (const auto& c : cases) {
+        files.addFolder(u"C:\\One\\", plainFiles({u"1.txt"}));
+        search(u"C:\\One");
+        run(c.extension);
+        EXPECT_EQ(files.names(u"C:\\One\\"), std::vector<Text>{c.newName});
+        EXPECT_EQ(status(), texts::kOperationDone);
+    }
+}
+
+TEST_F(AddExt, AnEmptyExtensionReadsNothingAndKeepsThePathBox) {
+    for (bool withEntries : {true, false}) {
+        SCOPED_TRACE(withEntries ? "with entries" : "empty list");
+        if (withEntries) {
+            searchFive();
+        } else {
+            search(u"C:\\Missing");
+        }
+        const auto counts = failures.calls(model::Op::ItemCount);
+        const auto reads = failures.calls(model::Op::GetItem);
+        run(u"");
+        EXPECT_EQ(status(), texts::kNoExtension);
+        expectStatusAligned();
+        EXPECT_EQ(failures.calls(model::Op::ItemCount), counts);
+        EXPECT_EQ(failures.calls(model::Op::GetItem), reads);
+        EXPECT_EQ(failures.calls(model::Op::Rename), 0);
+        EXPECT_FALSE(path().empty());
+    }
+}
+
+TEST_F(AddExt, AnEmptyListTouchesNoFile) {
+    search(u"C:\\Missing");
+    const auto before = statusHistory().size();
+    run(u"bak");
+    EXPECT_EQ(statusSince(before), (std::vector<Text>{texts::kPleaseWait, texts::kOperationDone}));
+    EXPECT_EQ(failures.calls(model::Op::Rename), 0);
+    EXPECT_EQ(failures.calls(model::Op::GetItem), 0);
+}
+
+TEST_F(AddExt, ARenameThatFailsAtEntryKStopsTheRunThereAndEmptiesThePathBox) {
+    const std::vector<Text> old = {u"1.txt", u"2.txt", u"3.txt", u"4.txt", u"5.txt"};
+    for (int k = 1; k <= 5; ++k) {
+        SCOPED_TRACE(k);
+        searchFive();
+        failures.failOn(model::Op::Rename, k);
+        const auto before = statusHistory().size();
+        run(u"bak");
+        std::vector<Text> expected = old;
+        for (int i = 0; i < k - 1; ++i) {
+            expected[static_cast<std::size_t>(i)] += u".bak";
+        }
+        EXPECT_EQ(namesInFive(), expected);
+        // No description: the failure text alone.
+        EXPECT_EQ(statusSince(before),
+                  (std::vector<Text>{texts::kPleaseWait, texts::kOperationFailed}));
+        expectStatusAligned();
+        EXPECT_EQ(path(), u"");
+        EXPECT_EQ(entries().size(), 5u);
+    }
+}
+
+TEST_F(AddExt, EveryKindOfFailureTakesTheFailurePath) {
+    const struct {
+        const char* what;
+        std::vector<model::File> extra;  // a sixth file in the folder
+        int inUse;                       // the index of a file held open, or -1
+        const char16_t* extension;
+        model::Op op;  // injected at its call-th call; call 0: nothing injected
+        int call;
+        int renamed;  // files renamed before the failure
+    } cases[] = {
+        {"the new name of the third exists", {{u"3.txt.bak"}}, -1, u"bak", model::Op::Rename, 0, 2},
+        {"a folder of the new name exists",
+         {{u"2.txt.bak", attributes::kDirectory}},
+         -1,
+         u"bak",
+         model::Op::Rename,
+         0,
+         1},
+        {"the fourth file is in use", {}, 3, u"bak", model::Op::Rename, 0, 3},
+        {"a name Windows refuses", {}, -1, u"b?k", model::Op::Rename, 0, 0},
+        {"a name ending in a dot", {}, -1, u"bak.", model::Op::Rename, 0, 0},
+        {"the extension box fails at the third entry", {}, -1, u"bak", model::Op::GetText, 4, 2},
+        {"the second entry cannot be read", {}, -1, u"bak", model::Op::GetItem, 2, 1},
+        {"the count cannot be read", {}, -1, u"bak", model::Op::ItemCount, 1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<model::File> five =
+            plainFiles({u"1.txt", u"2.txt", u"3.txt", u"4.txt", u"5.txt"});
+        five.insert(five.end(), c.extra.begin(), c.extra.end());
+        if (c.inUse >= 0) {
+            five[static_cast<std::size_t>(c.inUse)].inUse = true;
+        }
+        files.addFolder(u"C:\\Five\\", five);
+        search(u"C:\\Five");
+        const auto renamesBefore = files.renames().size();
+        if (c.call > 0) {
+            failures.failOn(c.op, c.call);
+        }
+        run(c.extension);
+        EXPECT_EQ(files.renames().size() - renamesBefore, static_cast<std::size_t>(c.renamed));
+        EXPECT_EQ(status(), texts::kOperationFailed);
+        EXPECT_EQ(path(), u"");
+        const std::vector<Text> names = namesInFive();
+        for (std::size_t i = static_cast<std::size_t>(c.renamed); i < 5; ++i) {
+            EXPECT_EQ(names[i], five[i].name) << i;
+        }
+    }
+}
+
+TEST_F(AddExt, ASecondRunWithoutANewSearchFailsAtTheFirstEntry) {
+    searchFive();
+    run(u"bak");
+    ASSERT_EQ(status(), texts::kOperationDone);
+    run(u"bak");
+    EXPECT_EQ(status(), texts::kOperationFailed);
+    EXPECT_EQ(path(), u"");
+    EXPECT_EQ(namesInFive(), (std::vector<Text>{u"1.txt.bak", u"2.txt.bak", u"3.txt.bak",
+                                                u"4.txt.bak", u"5.txt.bak"}));
+}
+
+TEST(ModelFiles, RenameRefusesAMoveAndAMissingSourceAndChangesNothing) {
+    model::FailureSwitch failures;
+    model::Files files{failures};
+    files.addFolder(u"C:\\A\\", {{u"x"}, {u"sub", attributes::kDirectory}});
+    files.addFolder(u"C:\\B\\", {});
+    const struct {
+        const char16_t* from;
+        const char16_t* to;
+        const char16_t* description;
+    } cases[] = {
+        {u"C:\\A\\x", u"C:\\B\\x", kBadFileName},
+        {u"C:\\A\\x", u"C:\\A\\..\\x", kBadFileName},
+        {u"C:\\A\\missing", u"C:\\A\\y", model::kFileNotFound},
+        {u"C:\\Nowhere\\x", u"C:\\Nowhere\\y", model::kFileNotFound},
+        {u"C:\\A\\sub", u"C:\\A\\sub2", model::kFileNotFound},
+        {u"C:\\A\\x", u"C:\\A\\sub", model::kFileExists},
+    };
+    for (const auto& c : cases) {
+        try {
+            files.rename(c.from, c.to);
+            ADD_FAILURE() << "renamed";
+        } catch (const Failure& failure) {
+            EXPECT_EQ(failure.description(), c.description);
+        }
+        EXPECT_EQ(files.names(u"C:\\A\\"), (std::vector<Text>{u"x", u"sub"}));
+        EXPECT_TRUE(files.names(u"C:\\B\\").empty());
+    }
+    files.rename(u"C:\\A\\x", u"C:\\A\\y");
+    EXPECT_EQ(files.startListing(u"C:\\A\\", 7), u"y");
+}
+
+}  // namespace
+}  // namespace tarvane

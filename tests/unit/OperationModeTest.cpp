@@ -1,0 +1,64 @@
+// The operation mode: the two option buttons set it, "开始操作" dispatches on it.
+#include <gtest/gtest.h>
+
+#include "tests/unit/WindowFixture.h"
+#include "window/Texts.h"
+
+namespace tarvane {
+namespace {
+
+// With every input box empty each operation shows its own first text, so the status line tells
+// which one ran: "没有输入后缀名！" for add extension, "没有正确输入！" for replace.
+TEST(OperationMode, StartRunsTheOperationOfTheLastOptionClicked) {
+    const struct {
+        const char* what;
+        std::vector<ControlId> clicks;
+        Int16 mode;
+        std::vector<Text> shown;  // by two presses of "开始操作"
+    } cases[] = {
+        {"no option chosen", {}, 0, {}},
+        {"add extension", {Opt_AddExt}, 1, {texts::kNoExtension, texts::kNoExtension}},
+        {"replace", {Opt_ReplaceStr}, 2, {texts::kBadInput, texts::kBadInput}},
+        {"add extension, then replace",
+         {Opt_AddExt, Opt_ReplaceStr},
+         2,
+         {texts::kBadInput, texts::kBadInput}},
+        {"and back to add extension",
+         {Opt_AddExt, Opt_ReplaceStr, Opt_AddExt},
+         1,
+         {texts::kNoExtension, texts::kNoExtension}},
+        {"the same option twice",
+         {Opt_ReplaceStr, Opt_ReplaceStr},
+         2,
+         {texts::kBadInput, texts::kBadInput}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        model::FailureSwitch f;
+        model::Toolkit t{f};
+        model::Files fs{f};
+        Frm_Main window{Platform{t, fs}};
+        window.start();
+        const auto reads = f.calls(model::Op::GetText);
+        for (ControlId option : c.clicks) {
+            t.click(option);
+        }
+        // Choosing an option reads and shows nothing.
+        EXPECT_EQ(window.operationMode(), c.mode);
+        EXPECT_TRUE(t.control(lbl_State).textHistory.empty());
+        EXPECT_EQ(f.calls(model::Op::GetText), reads);
+
+        t.click(Btn_Start);
+        t.click(Btn_Start);  // a run leaves the mode as it was
+        EXPECT_EQ(t.control(lbl_State).textHistory, c.shown);
+        EXPECT_EQ(window.operationMode(), c.mode);
+        if (c.mode == 0) {
+            EXPECT_EQ(t.control(lbl_State).text, texts::kReady);
+            EXPECT_EQ(f.calls(model::Op::GetText), reads);
+            EXPECT_EQ(f.calls(model::Op::ItemCount), 0);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tarvane
