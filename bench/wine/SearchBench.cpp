@@ -1,0 +1,210 @@
+// Times the file search under Wine against its floor: the same FindFirstFileW/FindNextFileW
+// listing and LB_ADDSTRING calls with painting off and one PeekMessageW per entry. Prints the
+// median of a few runs per size and the ratio; also the naive loop that paints every entry.
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/win32/Files.h"
+#include "platform/win32/Toolkit.h"
+#include "window/Controls.h"
+#include "window/Frm_Main.h"
+#include "window/Texts.h"
+
+namespace {
+
+constexpr int kRuns = 5;
+
+double seconds(LARGE_INTEGER from, LARGE_INTEGER to) {
+    LARGE_INTEGER frequency;
+    QueryPerformanceFrequency(&frequency);
+    return static_cast<double>(to.QuadPart - from.QuadPart) / frequency.QuadPart;
+}
+
+double medianSeconds(int runs, const std::function<void()>& body) {
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        LARGE_INTEGER from, to;
+        QueryPerformanceCounter(&from);
+        body();
+        QueryPerformanceCounter(&to);
+        times.push_back(seconds(from, to));
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+// A folder of `count` empty files under the temporary folder, made once and kept for later runs.
+std::wstring folderOf(int count) {
+    wchar_t base[MAX_PATH + 1];
+    GetTempPathW(MAX_PATH + 1, base);
+    const std::wstring folder = std::wstring(base) + L"tarvane-bench-" + std::to_wstring(count);
+    const std::wstring complete = folder + L"\\.complete";
+    if (GetFileAttributesW(complete.c_str()) != INVALID_FILE_ATTRIBUTES) {
+        return folder;
+    }
+    CreateDirectoryW(folder.c_str(), nullptr);
+    for (int i = 0; i < count; ++i) {
+        const std::wstring name = folder + L"\\file" + std::to_wstring(i) + L".txt";
+        HANDLE file = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+        CloseHandle(file);
+    }
+    // The marker is a folder, so the search never lists it.
+    CreateDirectoryW(complete.c_str(), nullptr);
+    return folder;
+}
+
+void drain() {
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (message.message == WM_QUIT) {
+            continue;  // left behind by a window of an earlier run
+        }
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+}
+
+// A plain window holding one list box of the result list's size, for the raw loops.
+class RawList {
+  public:
+    RawList() {
+        m_frame = CreateWindowExW(0, L"STATIC", L"raw", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+                                  CW_USEDEFAULT, CW_USEDEFAULT, 700, 500, nullptr, nullptr,
+                                  GetModuleHandleW(nullptr), nullptr);
+        m_list = CreateWindowExW(
+            WS_EX_CLIENTEDGE, L"LISTBOX", L"",
+            WS_CHILD | WS_VISIBLE | WS_VSCROLL | LBS_NOTIFY | LBS_HASSTRINGS | LBS_NOINTEGRALHEIGHT,
+            16, 16, 641, 252, m_frame, nullptr, GetModuleHandleW(nullptr), nullptr);
+        drain();
+    }
+    ~RawList() { DestroyWindow(m_frame); }
+    RawList(const RawList&) = delete;
+    RawList& operator=(const RawList&) = delete;
+    HWND list() const { return m_list; }
+
+  private:
+    HWND m_frame = nullptr;
+    HWND m_list = nullptr;
+};
+
+// The listing and the appends of one search, with the list painting or not.
+int rawSearch(HWND list, const std::wstring& folder, bool painting) {
+    SendMessageW(list, LB_RESETCONTENT, 0, 0);
+    if (!painting) {
+        SendMessageW(list, WM_SETREDRAW, FALSE, 0);
+    }
+    const std::wstring prefix = folder + L"\\";
+    WIN32_FIND_DATAW found;
+    HANDLE find = FindFirstFileW((prefix + L"*").c_str(), &found);
+    int count = 0;
+    if (find != INVALID_HANDLE_VALUE) {
+        do {
+            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+                continue;
+            }
+            const std::wstring entry = prefix + found.cFileName;
+            SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry.c_str()));
+            ++count;
+            if (painting) {
+                drain();
+            } else {
+                MSG message;
+                if (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+                    TranslateMessage(&message);
+                    DispatchMessageW(&message);
+                }
+            }
+        } while (FindNextFileW(find, &found));
+        FindClose(find);
+    }
+    if (!painting) {
+        SendMessageW(list, WM_SETREDRAW, TRUE, 0);
+        RedrawWindow(list, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    }
+    return count;
+}
+
+// The program's own search: the real window, file layer and click handler.
+struct Program {
+    tarvane::win32::Toolkit toolkit;
+    tarvane::win32::Files files;
+    tarvane::Frm_Main window{tarvane::Platform{toolkit, files}};
+
+    Program() {
+        window.start();
+        drain();
+    }
+    int search(const std::wstring& folder) {
+        toolkit.setText(tarvane::Txt_Path, tarvane::Text(folder.begin(), folder.end()));
+        HWND hwnd = reinterpret_cast<HWND>(toolkit.windowHandle());
+        // The click runs the whole search inside the window procedure, as a real click does.
+        SendMessageW(hwnd, WM_COMMAND,
+                     MAKEWPARAM(tarvane::kControlIdBase + tarvane::Btn_Search, BN_CLICKED), 0);
+        const tarvane::Text status = toolkit.text(tarvane::lbl_State);
+        if (status.rfind(tarvane::texts::kSearchDonePrefix, 0) != 0) {
+            std::fprintf(stderr, "the search did not finish\n");
+            return -1;
+        }
+        return toolkit.itemCount(tarvane::Lst_Result);
+    }
+    // Outside a handler a change is painted at once: the cost of one showing of the list.
+    double showingSeconds() {
+        return medianSeconds(kRuns, [&] { toolkit.appendItem(tarvane::Lst_Result, u"x"); });
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<int> sizes{1000, 10000, 32767};
+    if (argc > 1) {
+        sizes.clear();
+        for (int i = 1; i < argc; ++i) {
+            sizes.push_back(std::atoi(argv[i]));
+        }
+    }
+    std::printf("%8s %12s %12s %8s %12s\n", "files", "floor ms", "search ms", "ratio",
+                "showing ms");
+    for (int count : sizes) {
+        const std::wstring folder = folderOf(count);
+        double floorTime = 0, searchTime = 0, showing = 0;
+        int floorCount = 0, searchCount = 0;
+        {
+            RawList raw;
+            floorTime =
+                medianSeconds(kRuns, [&] { floorCount = rawSearch(raw.list(), folder, false); });
+        }
+        drain();
+        {
+            Program program;
+            searchTime = medianSeconds(kRuns, [&] { searchCount = program.search(folder); });
+            showing = program.showingSeconds();
+        }
+        drain();
+        if (floorCount != count || searchCount != count) {
+            std::fprintf(stderr, "counts differ: %d files, floor %d, search %d\n", count,
+                         floorCount, searchCount);
+            return 1;
+        }
+        std::printf("%8d %12.1f %12.1f %8.2f %12.1f\n", count, floorTime * 1000, searchTime * 1000,
+                    searchTime / floorTime, showing * 1000);
+        std::fflush(stdout);
+    }
+
+    constexpr int kNaive = 200;
+    const std::wstring small = folderOf(kNaive);
+    RawList raw;
+    const double painting = medianSeconds(3, [&] { rawSearch(raw.list(), small, true); });
+    const double held = medianSeconds(3, [&] { rawSearch(raw.list(), small, false); });
+    std::printf(
+        "naive loop, painting every entry, %d files: %.1f ms (%.2f ms an entry); "
+        "painting off: %.1f ms\n",
+        kNaive, painting * 1000, painting * 1000 / kNaive, held * 1000);
+    return 0;
+}

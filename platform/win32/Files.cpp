@@ -1,0 +1,101 @@
+// The folder listing over FindFirstFileW/FindNextFileW. A missing folder is an empty listing;
+// every other error of the system is a Failure carrying the system's own message.
+#include "platform/win32/Files.h"
+
+#include "platform/win32/Wide.h"
+
+namespace tarvane::win32 {
+
+namespace {
+
+constexpr DWORD kFilterFlags =
+    FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_DIRECTORY;
+
+static_assert(FILE_ATTRIBUTE_READONLY == attributes::kReadOnly &&
+                  FILE_ATTRIBUTE_HIDDEN == attributes::kHidden &&
+                  FILE_ATTRIBUTE_SYSTEM == attributes::kSystem &&
+                  FILE_ATTRIBUTE_DIRECTORY == attributes::kDirectory,
+              "the selection uses the system's own attribute bits");
+
+bool isDotOrDotDot(const wchar_t* name) {
+    return name[0] == L'.' && (name[1] == L'\0' || (name[1] == L'.' && name[2] == L'\0'));
+}
+
+// Errors that mean "there is no such folder": an empty listing, not a failure. ERROR_DIRECTORY
+// comes for a text that names a file.
+bool meansNoFolder(DWORD error) {
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
+           error == ERROR_NO_MORE_FILES || error == ERROR_DIRECTORY;
+}
+
+// A folder text that names a file ("C:\a.txt\"): Windows reports ERROR_DIRECTORY, Wine
+// ERROR_INVALID_NAME. Both mean the same folder-less text, so both give an empty listing.
+bool namesFile(const std::wstring& folder) {
+    if (folder.size() < 2 || folder.back() != L'\\') {
+        return false;
+    }
+    const DWORD attributes = GetFileAttributesW(folder.substr(0, folder.size() - 1).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+}  // namespace
+
+Text Files::startListing(TextView folder, unsigned selection) {
+    // The old listing goes first, so that a start that fails holds nothing.
+    m_find.close();
+    const std::wstring folderUnits = widePath(folder);
+    const std::wstring pattern = folderUnits + L"*";
+    WIN32_FIND_DATAW found;
+    FindHandle find(FindFirstFileW(pattern.c_str(), &found));
+    if (!find) {
+        const DWORD error = GetLastError();
+        if (meansNoFolder(error) || (error == ERROR_INVALID_NAME && namesFile(folderUnits))) {
+            return Text();
+        }
+        throwSystemFailure(error);
+    }
+    m_find = std::move(find);
+    m_selection = selection;
+    return admittedFrom(found);
+}
+
+Text Files::nextName() {
+    if (!m_find) {
+        throw Failure(kInvalidCallOrArgument);
+    }
+    WIN32_FIND_DATAW found;
+    if (!FindNextFileW(m_find.get(), &found)) {
+        const DWORD error = GetLastError();
+        m_find.close();
+        if (error == ERROR_NO_MORE_FILES) {
+            return Text();
+        }
+        throwSystemFailure(error);
+    }
+    return admittedFrom(found);
+}
+
+void Files::endListing() {
+    m_find.close();
+}
+
+bool Files::admits(const WIN32_FIND_DATAW& found) const {
+    return !isDotOrDotDot(found.cFileName) &&
+           (found.dwFileAttributes & kFilterFlags & ~m_selection) == 0;
+}
+
+Text Files::admittedFrom(WIN32_FIND_DATAW& found) {
+    while (!admits(found)) {
+        if (!FindNextFileW(m_find.get(), &found)) {
+            const DWORD error = GetLastError();
+            m_find.close();
+            if (error == ERROR_NO_MORE_FILES) {
+                return Text();
+            }
+            throwSystemFailure(error);
+        }
+    }
+    return textOf(found.cFileName);
+}
+
+}  // namespace tarvane::win32

@@ -1,0 +1,30 @@
+// The Windows file layer: the program's one folder listing over FindFirstFileW/FindNextFileW.
+// Sees no window; paths reach the file system exactly as the program holds them.
+#pragma once
+
+#include "platform/Files.h"
+#include "platform/win32/Handles.h"
+
+namespace tarvane::win32 {
+
+class Files final : public FileSystem {
+  public:
+    Files() = default;
+    Files(const Files&) = delete;
+    Files& operator=(const Files&) = delete;
+
+    // The listing is a cursor into the folder, read one entry at a time as it is asked.
+    Text startListing(TextView folder, unsigned selection) override;
+    Text nextName() override;
+    void endListing() override;
+
+  private:
+    // The first admitted name from `found` onwards, or the empty text (the handle closed).
+    Text admittedFrom(WIN32_FIND_DATAW& found);
+    bool admits(const WIN32_FIND_DATAW& found) const;
+
+    FindHandle m_find;  // open exactly while the listing has names left to yield
+    unsigned m_selection = 0;
+};
+
+}  // namespace tarvane::win32

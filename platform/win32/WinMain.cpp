@@ -1,0 +1,21 @@
+// The program Tarvane.exe: the main window over the Win32 toolkit and file layer, then the
+// message loop until the window is gone.
+#include <windows.h>
+
+#include "platform/win32/Files.h"
+#include "platform/win32/Toolkit.h"
+#include "window/Frm_Main.h"
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+    // Nothing may unwind out of the program's entry point; a failure to build the window ends
+    // the program with a non-zero code.
+    try {
+        tarvane::win32::Toolkit toolkit;
+        tarvane::win32::Files files;
+        tarvane::Frm_Main window(tarvane::Platform{toolkit, files});
+        window.start();
+        return toolkit.run();
+    } catch (...) {
+        return 1;
+    }
+}
