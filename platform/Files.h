@@ -2,7 +2,6 @@
 // rename that never overwrites. Paths are the program's texts with "\" as the separator.
 #pragma once
 
-#include "platform/Failure.h"
 #include "platform/Text.h"
 
 namespace tarvane {
@@ -31,11 +30,9 @@ public:
     virtual void endListing() = 0;
 
     // Renames the file `from` to `to` in place: contents and flags kept, never an overwrite,
-    // nothing changed on failure (Failure). TEMP-LEAD: the backends implement it next.
-    virtual void rename(TextView from, TextView to) {
-        (void)from, (void)to;
-        throw Failure(kInvalidCallOrArgument);
-    }
+    // nothing changed on failure (Failure). The new path must name a file in the old path's
+    // folder, with a name the platform lets a name hold.
+    virtual void rename(TextView from, TextView to) = 0;
 };
 
 }  // namespace tarvane

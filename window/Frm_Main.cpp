@@ -7,6 +7,9 @@
 #include "operations/ReplaceStr.h"
 #include "operations/Search.h"
 #include "platform/Failure.h"
+#include "window/Browse.h"
+#include "window/Clock.h"
+#include "window/Links.h"
 
 namespace tarvane {
 
@@ -29,7 +32,12 @@ ControlId boxControl(TextBox box) {
 }  // namespace
 
 Frm_Main::Frm_Main(Platform platform)
-    : m_toolkit(platform.toolkit), m_files(platform.files), m_listing(platform.files) {}
+    : m_toolkit(platform.toolkit),
+      m_files(platform.files),
+      m_clock(platform.clock),
+      m_shell(platform.shell),
+      m_dialogs(platform.dialogs),
+      m_listing(platform.files) {}
 
 void Frm_Main::start() {
     m_toolkit.createWindow(kMainWindow, kControls, *this);
@@ -76,6 +84,15 @@ void Frm_Main::onClick(ControlId id) {
                 break;
             case Btn_Start:
                 Btn_Start_Click();
+                break;
+            case Btn_About:
+                Btn_About_Click();
+                break;
+            case Btn_SoftCustom:
+                Btn_SoftCustom_Click();
+                break;
+            case Btn_Open:
+                Btn_Open_Click();
                 break;
             case Btn_Exit:
                 Btn_Exit_Click();
@@ -146,7 +163,21 @@ void Frm_Main::Btn_Exit_Click() {
     requestClose();
 }
 
-void Frm_Main::Tmr_ShowTime_Timer() {}
+void Frm_Main::Btn_About_Click() {
+    showAuthor(*this, m_toolkit, m_shell);
+}
+
+void Frm_Main::Btn_SoftCustom_Click() {
+    openCustomPage(m_toolkit, m_shell);
+}
+
+void Frm_Main::Btn_Open_Click() {
+    browseForPath(m_toolkit, m_dialogs);
+}
+
+void Frm_Main::Tmr_ShowTime_Timer() {
+    showClock(m_toolkit, m_clock);
+}
 
 Text Frm_Main::text(TextBox box) {
     return m_toolkit.text(boxControl(box));

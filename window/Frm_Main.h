@@ -4,7 +4,10 @@
 
 #include "operations/FolderListing.h"
 #include "operations/WindowOps.h"
+#include "platform/Clock.h"
+#include "platform/CommonDialogs.h"
 #include "platform/Files.h"
+#include "platform/Shell.h"
 #include "platform/Toolkit.h"
 #include "window/Controls.h"
 
@@ -13,6 +16,9 @@ namespace tarvane {
 struct Platform {
     Toolkit& toolkit;
     FileSystem& files;
+    Clock& clock;
+    Shell& shell;
+    CommonDialogs& dialogs;
 };
 
 class Frm_Main final : private WindowEvents, public WindowOps {
@@ -50,6 +56,9 @@ class Frm_Main final : private WindowEvents, public WindowOps {
     void Opt_AddExt_Click();
     void Opt_ReplaceStr_Click();
     void Btn_Start_Click();
+    void Btn_About_Click();
+    void Btn_SoftCustom_Click();
+    void Btn_Open_Click();
     void Btn_Exit_Click();
     void Tmr_ShowTime_Timer();
 
@@ -65,6 +74,9 @@ class Frm_Main final : private WindowEvents, public WindowOps {
 
     Toolkit& m_toolkit;
     FileSystem& m_files;
+    Clock& m_clock;
+    Shell& m_shell;
+    CommonDialogs& m_dialogs;
     FolderListing m_listing;
     // 0: no operation chosen, 1: add extension, 2: replace characters. Written only by the two
     // option buttons, read only by Btn_Start.

@@ -19,6 +19,9 @@
 #include <vector>
 
 #include "operations/Search.h"
+#include "platform/model/Clock.h"
+#include "platform/model/CommonDialogs.h"
+#include "platform/model/Shell.h"
 #include "platform/model/Toolkit.h"
 #include "platform/posix/Files.h"
 #include "window/Frm_Main.h"
@@ -123,7 +126,10 @@ class SearchWindow {
     model::FailureSwitch m_failures;
     model::Toolkit m_toolkit{m_failures};
     posix::Files m_files;
-    Frm_Main m_main{Platform{m_toolkit, m_files}};
+    model::Clock m_clock;
+    model::Shell m_shell;
+    model::CommonDialogs m_dialogs;
+    Frm_Main m_main{Platform{m_toolkit, m_files, m_clock, m_shell, m_dialogs}};
     FolderListing m_listing{m_files};
 };
 

@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/win32/Clock.h"
+#include "platform/win32/CommonDialogs.h"
+#include "platform/win32/Shell.h"
 #include "platform/win32/Files.h"
 #include "platform/win32/Toolkit.h"
 #include "window/Controls.h"
@@ -134,7 +137,10 @@ int rawSearch(HWND list, const std::wstring& folder, bool painting) {
 struct Program {
     tarvane::win32::Toolkit toolkit;
     tarvane::win32::Files files;
-    tarvane::Frm_Main window{tarvane::Platform{toolkit, files}};
+    tarvane::win32::Clock clock;
+    tarvane::win32::Shell shell;
+    tarvane::win32::CommonDialogs dialogs;
+    tarvane::Frm_Main window{tarvane::Platform{toolkit, files, clock, shell, dialogs}};
 
     Program() {
         window.start();

@@ -2,6 +2,7 @@
 // every other error of the system is a Failure carrying the system's own message.
 #include "platform/win32/Files.h"
 
+#include "platform/win32/Rename.h"
 #include "platform/win32/Wide.h"
 
 namespace tarvane::win32 {
@@ -77,6 +78,10 @@ Text Files::nextName() {
 
 void Files::endListing() {
     m_find.close();
+}
+
+void Files::rename(TextView from, TextView to) {
+    renameInPlace(from, to);
 }
 
 bool Files::admits(const WIN32_FIND_DATAW& found) const {

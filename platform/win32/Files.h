@@ -17,6 +17,7 @@ class Files final : public FileSystem {
     Text startListing(TextView folder, unsigned selection) override;
     Text nextName() override;
     void endListing() override;
+    void rename(TextView from, TextView to) override;
 
   private:
     // The first admitted name from `found` onwards, or the empty text (the handle closed).

@@ -2,7 +2,10 @@
 // message loop until the window is gone.
 #include <windows.h>
 
+#include "platform/win32/Clock.h"
+#include "platform/win32/CommonDialogs.h"
 #include "platform/win32/Files.h"
+#include "platform/win32/Shell.h"
 #include "platform/win32/Toolkit.h"
 #include "window/Frm_Main.h"
 
@@ -12,7 +15,10 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     try {
         tarvane::win32::Toolkit toolkit;
         tarvane::win32::Files files;
-        tarvane::Frm_Main window(tarvane::Platform{toolkit, files});
+        tarvane::win32::Clock clock;
+        tarvane::win32::Shell shell;
+        tarvane::win32::CommonDialogs dialogs;
+        tarvane::Frm_Main window(tarvane::Platform{toolkit, files, clock, shell, dialogs});
         window.start();
         return toolkit.run();
     } catch (...) {

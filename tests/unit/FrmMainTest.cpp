@@ -90,7 +90,10 @@ TEST_F(FrmMain, ExitButtonAndCloseBoxEndTheProgramAtOnce) {
         model::FailureSwitch f;
         model::Toolkit t{f};
         model::Files fs{f};
-        Frm_Main window{Platform{t, fs}};
+        model::Clock clock;
+        model::Shell shell;
+        model::CommonDialogs dialogs;
+        Frm_Main window{Platform{t, fs, clock, shell, dialogs}};
         window.start();
         t.type(Txt_Path, u"C:\\x\\");
         if (byButton) {

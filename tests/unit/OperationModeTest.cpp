@@ -37,7 +37,10 @@ TEST(OperationMode, StartRunsTheOperationOfTheLastOptionClicked) {
         model::FailureSwitch f;
         model::Toolkit t{f};
         model::Files fs{f};
-        Frm_Main window{Platform{t, fs}};
+        model::Clock clock;
+        model::Shell shell;
+        model::CommonDialogs dialogs;
+        Frm_Main window{Platform{t, fs, clock, shell, dialogs}};
         window.start();
         const auto reads = f.calls(model::Op::GetText);
         for (ControlId option : c.clicks) {

@@ -310,7 +310,10 @@ TEST_F(ReplaceStr, ClosingDuringStep12StopsTheRunAndNothingTouchesTheClosedWindo
         model::FailureSwitch f;
         model::Toolkit t{f};
         model::Files fs{f};
-        Frm_Main window{Platform{t, fs}};
+        model::Clock clock;
+        model::Shell shell;
+        model::CommonDialogs dialogs;
+        Frm_Main window{Platform{t, fs, clock, shell, dialogs}};
         window.start();
         window.appendEntry(u"C:\\D\\a1");
         window.appendEntry(u"C:\\D\\a2");

@@ -220,8 +220,11 @@ TEST_F(Search, ClosingDuringTheSearchStopsItAfterTheCurrentEntry) {
         model::FailureSwitch f;
         model::Toolkit t{f};
         model::Files fs{f};
+        model::Clock clock;
+        model::Shell shell;
+        model::CommonDialogs dialogs;
         fs.addFolder(u"C:\\Five\\", plainFiles({u"1", u"2", u"3", u"4", u"5"}));
-        Frm_Main window{Platform{t, fs}};
+        Frm_Main window{Platform{t, fs, clock, shell, dialogs}};
         window.start();
         bool laterHandlerRan = false;
         t.postAtPump(2, [&] {

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/model/Clock.h"
+#include "platform/model/CommonDialogs.h"
 #include "platform/model/Files.h"
+#include "platform/model/Shell.h"
 #include "platform/model/Toolkit.h"
 #include "window/Frm_Main.h"
 
@@ -49,7 +52,10 @@ class WindowFixture : public ::testing::Test {
     model::FailureSwitch failures;
     model::Toolkit toolkit{failures};
     model::Files files{failures};
-    Frm_Main main{Platform{toolkit, files}};
+    model::Clock clock;
+    model::Shell shell;
+    model::CommonDialogs dialogs;
+    Frm_Main main{Platform{toolkit, files, clock, shell, dialogs}};
 };
 
 inline std::vector<model::File> plainFiles(std::initializer_list<const char16_t*> names) {

@@ -1,0 +1,138 @@
+// Times renameInPlace beside a bare MoveFileExW loop over one folder of files, under Wine, and
+// prints the median of a few runs and the ratio. Self-timing: no benchmark library for mingw.
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/Failure.h"
+#include "platform/win32/Rename.h"
+
+namespace tarvane::win32 {
+namespace {
+
+constexpr int kRuns = 5;
+
+double now() {
+    static const double frequency = [] {
+        LARGE_INTEGER f;
+        ::QueryPerformanceFrequency(&f);
+        return static_cast<double>(f.QuadPart);
+    }();
+    LARGE_INTEGER counter;
+    ::QueryPerformanceCounter(&counter);
+    return static_cast<double>(counter.QuadPart) / frequency;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// A temporary folder of empty files with their old and new paths, removed at the end.
+class BenchFolder {
+  public:
+    explicit BenchFolder(int count) {
+        wchar_t base[MAX_PATH + 1];
+        ::GetTempPathW(MAX_PATH + 1, base);
+        m_path = std::wstring(base) + L"tarvane-bench-" + std::to_wstring(::GetCurrentProcessId());
+        m_ok = ::CreateDirectoryW(m_path.c_str(), nullptr) != 0;
+        for (int i = 0; m_ok && i < count; ++i) {
+            const std::wstring path = m_path + L"\\file-" + std::to_wstring(i) + L".dat";
+            const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                              FILE_ATTRIBUTE_NORMAL, nullptr);
+            m_ok = file != INVALID_HANDLE_VALUE;
+            if (m_ok) {
+                ::CloseHandle(file);
+            }
+            m_old.push_back(path);
+            m_new.push_back(path + L".bak");
+        }
+    }
+    ~BenchFolder() {
+        for (std::size_t i = 0; i < m_old.size(); ++i) {
+            ::DeleteFileW(m_old[i].c_str());
+            ::DeleteFileW(m_new[i].c_str());
+        }
+        ::RemoveDirectoryW(m_path.c_str());
+    }
+    BenchFolder(const BenchFolder&) = delete;
+    BenchFolder& operator=(const BenchFolder&) = delete;
+
+    bool ok() const { return m_ok; }
+
+    double timeBareLoop() {
+        const double start = now();
+        for (std::size_t i = 0; m_ok && i < m_old.size(); ++i) {
+            m_ok = ::MoveFileExW(m_old[i].c_str(), m_new[i].c_str(), 0) != 0;
+        }
+        return now() - start;
+    }
+
+    double timeRenameInPlace() {
+        const double start = now();
+        try {
+            for (std::size_t i = 0; i < m_old.size(); ++i) {
+                renameInPlace(Text(m_old[i].begin(), m_old[i].end()),
+                              Text(m_new[i].begin(), m_new[i].end()));
+            }
+        } catch (const Failure&) {
+            m_ok = false;
+        }
+        return now() - start;
+    }
+
+    void restore() {
+        for (std::size_t i = 0; m_ok && i < m_old.size(); ++i) {
+            m_ok = ::MoveFileExW(m_new[i].c_str(), m_old[i].c_str(), 0) != 0;
+        }
+    }
+
+  private:
+    std::wstring m_path;
+    std::vector<std::wstring> m_old;
+    std::vector<std::wstring> m_new;
+    bool m_ok = false;
+};
+
+int run(int count) {
+    BenchFolder folder(count);
+    std::vector<double> bare;
+    std::vector<double> inPlace;
+    for (int run = 0; run < kRuns && folder.ok(); ++run) {
+        // Alternating order, so that neither side always meets the warmer folder.
+        if (run % 2 == 0) {
+            bare.push_back(folder.timeBareLoop());
+            folder.restore();
+            inPlace.push_back(folder.timeRenameInPlace());
+            folder.restore();
+        } else {
+            inPlace.push_back(folder.timeRenameInPlace());
+            folder.restore();
+            bare.push_back(folder.timeBareLoop());
+            folder.restore();
+        }
+    }
+    if (!folder.ok()) {
+        std::fprintf(stderr, "a rename failed, error %lu\n", ::GetLastError());
+        return 1;
+    }
+    const double bareMedian = median(bare);
+    const double inPlaceMedian = median(inPlace);
+    std::printf(
+        "%d files, median of %d runs: MoveFileExW %.1f ms, renameInPlace %.1f ms, "
+        "ratio %.3f\n",
+        count, kRuns, bareMedian * 1e3, inPlaceMedian * 1e3, inPlaceMedian / bareMedian);
+    return 0;
+}
+
+}  // namespace
+}  // namespace tarvane::win32
+
+// Optional argument: the number of files (2,000 if none).
+int wmain(int argc, wchar_t** argv) {
+    const int count = argc > 1 ? std::stoi(argv[1]) : 2000;
+    return tarvane::win32::run(count);
+}
