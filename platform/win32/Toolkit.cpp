@@ -190,6 +190,35 @@ void Toolkit::createWindow(const WindowSpec& window, std::span<const ControlSpec
         entry->hwnd = createChild(*entry, font);
         entry->shownRect = pixelRect(*entry);
     }
+    clipOptionsUnderTextBoxes();
+}
+
+void Toolkit::clipOptionsUnderTextBoxes() {
+    // An option button's rectangle reaches under a text box beside it. Where they overlap, the
+    // text box stays whole and takes the clicks: the option button's window leaves that part out.
+    for (const Control& option : m_controls) {
+        if (option.hwnd == nullptr || option.spec->kind != ControlKind::OptionButton) {
+            continue;
+        }
+        const RECT own = pixelRect(option);
+        HRGN region = CreateRectRgn(0, 0, own.right - own.left, own.bottom - own.top);
+        bool clipped = false;
+        for (const Control& box : m_controls) {
+            RECT overlap;
+            const RECT boxRect = pixelRect(box);
+            if (box.hwnd != nullptr && box.spec->kind == ControlKind::TextBox &&
+                IntersectRect(&overlap, &own, &boxRect)) {
+                HRGN cut = CreateRectRgn(overlap.left - own.left, overlap.top - own.top,
+                                         overlap.right - own.left, overlap.bottom - own.top);
+                CombineRgn(region, region, cut, RGN_DIFF);
+                DeleteObject(cut);
+                clipped = true;
+            }
+        }
+        if (!clipped || SetWindowRgn(option.hwnd, region, FALSE) == 0) {
+            DeleteObject(region);  // once set, the region belongs to the window
+        }
+    }
 }
 
 HWND Toolkit::createChild(Control& entry, HFONT font) {

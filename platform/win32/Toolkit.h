@@ -68,6 +68,7 @@ class Toolkit final : public tarvane::Toolkit {
     int pixelsX(float twips) const;
     int pixelsY(float twips) const;
     RECT pixelRect(const Control& control) const;
+    void clipOptionsUnderTextBoxes();
     void place(Control& control);
     void fitToText(Control& control);
     // A mutated list or label stops painting until the next showing of the dirty controls.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/unit/WindowFixture.h"
+#include "window/Pages.h"
 #include "window/Texts.h"
 
 namespace tarvane {
@@ -109,10 +110,38 @@ TEST_F(FrmMain, ExitButtonAndCloseBoxEndTheProgramAtOnce) {
     }
 }
 
-TEST_F(FrmMain, TimerTicksChangeNothingElse) {
+TEST_F(FrmMain, EachControlsEventRunsItsOwnHandler) {
+    clock.set(u"2026/12/22", u"9:30:05");
     toolkit.tick(Tmr_ShowTime);
+    EXPECT_EQ(control(lbl_Date_Time).text, u"2026/12/22 9:30:05");
+    EXPECT_TRUE(statusHistory().empty());
+
+    toolkit.click(Btn_SoftCustom);
+    ASSERT_EQ(shell.requests().size(), 1u);
+    EXPECT_EQ(shell.requests()[0].address, CustomPageAddress);
     EXPECT_EQ(status(), u"准备就绪");
-    EXPECT_EQ(statusHistory().size(), 0u);
+
+    toolkit.click(Btn_About);
+    ASSERT_EQ(shell.requests().size(), 2u);
+    EXPECT_EQ(shell.requests()[1].address, AuthorPageAddress);
+    EXPECT_EQ(status(), u"作者：Morvek");
+    expectStatusAligned();
+
+    // The Browse button is hidden, but its click still runs the Open dialog.
+    toolkit.type(Txt_Path, u"C:\\old");
+    toolkit.click(Btn_Open);
+    ASSERT_EQ(dialogs.calls().size(), 1u);
+    EXPECT_EQ(dialogs.calls()[0].which, FileDialog::Open);
+    EXPECT_EQ(path(), u"");
+
+    // Labels and the list have no click of their own.
+    for (ControlId id : {ControlId{Label1}, ControlId{Label3}, ControlId{lbl_State},
+                         ControlId{Lst_Result}}) {
+        toolkit.click(id);
+    }
+    EXPECT_EQ(shell.requests().size(), 2u);
+    EXPECT_EQ(dialogs.calls().size(), 1u);
+    EXPECT_EQ(status(), u"作者：Morvek");
 }
 
 }  // namespace
