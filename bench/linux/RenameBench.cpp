@@ -1,5 +1,6 @@
-// Measures renameInPlace beside the bare renameat2(RENAME_NOREPLACE) loop it is built on, over
-// a folder of 1,000 to 32,767 files on tmpfs and on the disk. Linux only; no window.
+// Measures renameInPlace, and the whole add-extension run over a window of listed entries, beside
+// the bare renameat2(RENAME_NOREPLACE) loop they are built on, over a folder of 1,000 to 32,767
+// files on tmpfs and on the disk. Linux only; the window is the in-memory one.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <stdio.h>
@@ -11,11 +12,19 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "operations/AddExt.h"
 #include "platform/Failure.h"
+#include "platform/model/Clock.h"
+#include "platform/model/CommonDialogs.h"
+#include "platform/model/Shell.h"
+#include "platform/model/Toolkit.h"
+#include "platform/posix/Files.h"
 #include "platform/posix/Rename.h"
+#include "window/Frm_Main.h"
 
 namespace tarvane::posix {
 namespace {
@@ -85,6 +94,21 @@ class BenchFolder {
         return seconds(start);
     }
 
+    // Seconds for the add-extension run: every entry of the window's list renamed to entry +
+    // "." + the extension box, through the file layer.
+    double timeAddExt() {
+        if (!m_window) {
+            m_window = std::make_unique<AddExtWindow>(m_oldTexts);
+        }
+        const auto start = std::chrono::steady_clock::now();
+        m_window->run();
+        const double taken = seconds(start);
+        if (m_window->status() != u"操作完成！") {
+            m_error = "the add-extension run failed";
+        }
+        return taken;
+    }
+
     // Gives every file its old name again, outside the timed region.
     void restore() {
         for (std::size_t i = 0; i < m_oldBytes.size(); ++i) {
@@ -97,6 +121,30 @@ class BenchFolder {
     }
 
   private:
+    // The main window on the in-memory toolkit, its list holding the folder's entries and its
+    // extension box "bak", over the real file layer.
+    class AddExtWindow {
+      public:
+        explicit AddExtWindow(const std::vector<Text>& entries) {
+            m_main.start();
+            for (const Text& entry : entries) {
+                m_main.appendEntry(entry);
+            }
+            m_main.setText(TextBox::Extension, u"bak");
+        }
+        void run() { runAddExt(m_main, m_files); }
+        Text status() { return m_toolkit.control(lbl_State).text; }
+
+      private:
+        model::FailureSwitch m_failures;
+        model::Toolkit m_toolkit{m_failures};
+        Files m_files;
+        model::Clock m_clock;
+        model::Shell m_shell;
+        model::CommonDialogs m_dialogs;
+        Frm_Main m_main{Platform{m_toolkit, m_files, m_clock, m_shell, m_dialogs}};
+    };
+
     static double seconds(std::chrono::steady_clock::time_point start) {
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
@@ -107,11 +155,13 @@ class BenchFolder {
     std::vector<std::string> m_newBytes;
     std::vector<Text> m_oldTexts;
     std::vector<Text> m_newTexts;
+    std::unique_ptr<AddExtWindow> m_window;
 };
 
-// One iteration renames the whole folder both ways, in alternating order so that neither side
-// always meets the warmer cache. The manual time is renameInPlace's; the counters put the two
-// side by side per rename, and "ratio" is renameInPlace over the bare loop.
+// One iteration renames the whole folder three ways, the bare loop first and last in turn so
+// that it does not always meet the warmer cache. The manual time is renameInPlace's; the
+// counters put the three side by side per rename: "ratio" is renameInPlace over the bare loop,
+// "addext_ratio" the add-extension run over the bare loop.
 void renameFolder(benchmark::State& state) {
     const std::string root = kRoots[state.range(0)];
     const int count = static_cast<int>(state.range(1));
@@ -119,18 +169,21 @@ void renameFolder(benchmark::State& state) {
     BenchFolder folder(root, count);
     double bare = 0;
     double inPlace = 0;
+    double addExt = 0;
     bool bareFirst = true;
     for (auto _ : state) {
         double bareRun = 0;
         double inPlaceRun = 0;
+        double addExtRun = 0;
         if (bareFirst) {
             bareRun = folder.timeBareLoop();
             folder.restore();
-            inPlaceRun = folder.timeRenameInPlace();
-            folder.restore();
-        } else {
-            inPlaceRun = folder.timeRenameInPlace();
-            folder.restore();
+        }
+        inPlaceRun = folder.timeRenameInPlace();
+        folder.restore();
+        addExtRun = folder.timeAddExt();
+        folder.restore();
+        if (!bareFirst) {
             bareRun = folder.timeBareLoop();
             folder.restore();
         }
@@ -141,6 +194,7 @@ void renameFolder(benchmark::State& state) {
         bareFirst = !bareFirst;
         bare += bareRun;
         inPlace += inPlaceRun;
+        addExt += addExtRun;
         state.SetIterationTime(inPlaceRun);
     }
     const double renames = static_cast<double>(state.iterations()) * count;
@@ -148,6 +202,8 @@ void renameFolder(benchmark::State& state) {
         state.counters["bare_ns"] = bare / renames * 1e9;
         state.counters["inplace_ns"] = inPlace / renames * 1e9;
         state.counters["ratio"] = inPlace / bare;
+        state.counters["addext_ns"] = addExt / renames * 1e9;
+        state.counters["addext_ratio"] = addExt / bare;
     }
     state.SetItemsProcessed(static_cast<int64_t>(renames));
 }
