@@ -1,14 +1,23 @@
-// Times renameInPlace beside a bare MoveFileExW loop over one folder of files, under Wine, and
-// prints the median of a few runs and the ratio. Self-timing: no benchmark library for mingw.
+// Times renameInPlace, and the add-extension run in the real window, beside a bare MoveFileExW
+// loop over one folder of files, under Wine, and prints the medians of a few runs and the
+// ratios. Self-timing: no benchmark library for mingw.
 #include <windows.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "operations/AddExt.h"
 #include "platform/Failure.h"
+#include "platform/win32/Clock.h"
+#include "platform/win32/CommonDialogs.h"
+#include "platform/win32/Files.h"
 #include "platform/win32/Rename.h"
+#include "platform/win32/Shell.h"
+#include "platform/win32/Toolkit.h"
+#include "window/Frm_Main.h"
 
 namespace tarvane::win32 {
 namespace {
@@ -84,6 +93,23 @@ class BenchFolder {
         return now() - start;
     }
 
+    // The add-extension run of the real window over the folder's entries, "bak" typed as the
+    // extension.
+    double timeAddExt() {
+        if (!m_window) {
+            m_window = std::make_unique<Window>();
+            for (const std::wstring& path : m_old) {
+                m_window->main.appendEntry(Text(path.begin(), path.end()));
+            }
+            m_window->main.setText(TextBox::Extension, u"bak");
+        }
+        const double start = now();
+        runAddExt(m_window->main, m_window->files);
+        const double taken = now() - start;
+        m_ok = m_ok && m_window->toolkit.text(lbl_State) == u"操作完成！";
+        return taken;
+    }
+
     void restore() {
         for (std::size_t i = 0; m_ok && i < m_old.size(); ++i) {
             m_ok = ::MoveFileExW(m_new[i].c_str(), m_old[i].c_str(), 0) != 0;
@@ -91,6 +117,17 @@ class BenchFolder {
     }
 
   private:
+    struct Window {
+        Toolkit toolkit;
+        Files files;
+        Clock clock;
+        Shell shell;
+        CommonDialogs dialogs;
+        Frm_Main main{Platform{toolkit, files, clock, shell, dialogs}};
+        Window() { main.start(); }
+    };
+
+    std::unique_ptr<Window> m_window;
     std::wstring m_path;
     std::vector<std::wstring> m_old;
     std::vector<std::wstring> m_new;
@@ -101,16 +138,19 @@ int run(int count) {
     BenchFolder folder(count);
     std::vector<double> bare;
     std::vector<double> inPlace;
+    std::vector<double> addExt;
     for (int run = 0; run < kRuns && folder.ok(); ++run) {
-        // Alternating order, so that neither side always meets the warmer folder.
+        // The bare loop first and last in turn, so that it does not always meet the warmer
+        // folder.
         if (run % 2 == 0) {
             bare.push_back(folder.timeBareLoop());
             folder.restore();
-            inPlace.push_back(folder.timeRenameInPlace());
-            folder.restore();
-        } else {
-            inPlace.push_back(folder.timeRenameInPlace());
-            folder.restore();
+        }
+        inPlace.push_back(folder.timeRenameInPlace());
+        folder.restore();
+        addExt.push_back(folder.timeAddExt());
+        folder.restore();
+        if (run % 2 != 0) {
             bare.push_back(folder.timeBareLoop());
             folder.restore();
         }
@@ -121,10 +161,12 @@ int run(int count) {
     }
     const double bareMedian = median(bare);
     const double inPlaceMedian = median(inPlace);
+    const double addExtMedian = median(addExt);
     std::printf(
-        "%d files, median of %d runs: MoveFileExW %.1f ms, renameInPlace %.1f ms, "
-        "ratio %.3f\n",
-        count, kRuns, bareMedian * 1e3, inPlaceMedian * 1e3, inPlaceMedian / bareMedian);
+        "%d files, median of %d runs: MoveFileExW %.1f ms, renameInPlace %.1f ms (ratio %.3f), "
+        "add-extension run %.1f ms (ratio %.3f)\n",
+        count, kRuns, bareMedian * 1e3, inPlaceMedian * 1e3, inPlaceMedian / bareMedian,
+        addExtMedian * 1e3, addExtMedian / bareMedian);
     return 0;
 }
 
