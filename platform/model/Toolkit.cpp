@@ -39,9 +39,9 @@ void Toolkit::createWindow(const WindowSpec& window, std::span<const ControlSpec
                            WindowEvents& events) {
     m_window = window;
     m_events = &events;
-    for (const ControlSpec& spec : controls) {
-        m_controls.emplace(spec.id, Control{spec, spec.left, spec.top, spec.width, spec.height,
-                                            spec.caption, true, false, {}, {}});
+    for (const ControlSpec& design : controls) {
+        m_controls.emplace(design.id, Control{design, design.left, design.top, design.width, design.height,
+                                            design.caption, true, false, {}, {}});
     }
 }
 
@@ -94,7 +94,7 @@ void Toolkit::setText(ControlId id, TextView text) {
     m_failures.call(Op::SetText);
     c.text = Text(text);
     c.textHistory.push_back(c.text);
-    if (c.spec.autoSize) {
+    if (c.design.autoSize) {
         c.width = textWidth(text);
     }
 }
@@ -163,9 +163,9 @@ void Toolkit::click(ControlId id) {
         return;
     }
     Control& c = m_controls.at(id);
-    if (c.spec.kind == ControlKind::OptionButton) {
+    if (c.design.kind == ControlKind::OptionButton) {
         for (auto& [otherId, other] : m_controls) {
-            if (other.spec.kind == ControlKind::OptionButton) {
+            if (other.design.kind == ControlKind::OptionButton) {
                 other.checked = otherId == id;
             }
         }

@@ -14,7 +14,7 @@
 namespace tarvane::model {
 
 struct Control {
-    ControlSpec spec;
+    ControlSpec design;
     float left, top, width, height;
     Text text;
     bool visible = true;

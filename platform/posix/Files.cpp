@@ -26,16 +26,27 @@ bool isDotOrDotDot(const char* name) {
 }  // namespace
 
 std::string kernelPath(TextView path) {
-    Text mapped(path);
-    for (char16_t& unit : mapped) {
-        if (unit == u'\0') {
-            throw Failure(kBadFileName);
+    // A text of ASCII alone is its own UTF-8 and is copied directly: renames ask for this once
+    // per file of a folder, and the general encoder costs more than the rest of a rename's
+    // checks. Otherwise "\" is mapped on the encoded bytes, which is exact: 0x5C occurs neither
+    // inside a multi-byte sequence nor as a stray byte (those are 0x80 and above).
+    if (path.find(u'\0') != TextView::npos) {
+        throw Failure(kBadFileName);
+    }
+    std::string bytes(path.size(), '\0');
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        if (path[i] >= 0x80) {
+            bytes = utf8FromText(path);
+            break;
         }
-        if (unit == u'\\') {
-            unit = u'/';
+        bytes[i] = static_cast<char>(path[i]);
+    }
+    for (char& byte : bytes) {
+        if (byte == '\\') {
+            byte = '/';
         }
     }
-    return utf8FromText(mapped);
+    return bytes;
 }
 
 Directory& Directory::operator=(Directory&& other) noexcept {

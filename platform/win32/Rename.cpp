@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/Failure.h"
+#include "platform/InPlace.h"
 
 namespace tarvane::win32 {
 
@@ -30,25 +31,6 @@ constexpr std::size_t kMaxNameUnits = 255;
         throw Failure(kBadFileName);
     }
     throw Failure(Text(reinterpret_cast<const char16_t*>(buffer.data()), length));
-}
-
-// A path split at its last separator (either slash: Windows reads both); the folder part keeps
-// that separator.
-struct PathParts {
-    TextView folder;
-    TextView name;
-};
-
-PathParts splitPath(TextView path) {
-    const std::size_t last = path.find_last_of(u"\\/");
-    if (last == TextView::npos) {
-        return {TextView(), path};
-    }
-    return {path.substr(0, last + 1), path.substr(last + 1)};
-}
-
-bool isEntryName(TextView name) {
-    return !name.empty() && name != u"." && name != u"..";
 }
 
 char16_t upper(char16_t unit) {
@@ -77,7 +59,7 @@ bool isDeviceName(TextView name) {
 // A name Windows stores exactly as written. A trailing blank or "." would be dropped by the
 // path rules, so the file would end under another name than the one asked for.
 bool isStorableName(TextView name) {
-    if (!isEntryName(name) || name.size() > kMaxNameUnits) {
+    if (name.size() > kMaxNameUnits) {
         return false;
     }
     for (char16_t unit : name) {
@@ -99,16 +81,9 @@ std::wstring wide(TextView text) {
 
 void renameInPlace(TextView from, TextView to) {
     static_assert(sizeof(wchar_t) == sizeof(char16_t), "the W calls take UTF-16 code units");
-    // A NUL would end the path early for the system, which would then name another entry.
-    if (from.find(u'\0') != TextView::npos || to.find(u'\0') != TextView::npos) {
-        throw Failure(kBadFileName);
-    }
-    // Compared as text, not resolved: Windows and Wine resolve ".." by text, so a typed
-    // extension such as "bak\..\..\x" must not be allowed to reach another folder.
-    const PathParts oldParts = splitPath(from);
-    const PathParts newParts = splitPath(to);
-    if (oldParts.folder != newParts.folder || !isEntryName(oldParts.name) ||
-        !isStorableName(newParts.name)) {
+    // Windows and Wine resolve ".." by text, so a typed extension such as "bak\..\..\x" must
+    // not reach another folder; and Wine accepts names Windows refuses, so the rules are ours.
+    if (!isStorableName(checkInPlace(from, to))) {
         throw Failure(kBadFileName);
     }
     if (!::MoveFileExW(wide(from).c_str(), wide(to).c_str(), 0)) {

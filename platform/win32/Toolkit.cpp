@@ -46,12 +46,12 @@ COLORREF colorRef(Rgb rgb) {
     return RGB(rgb.red, rgb.green, rgb.blue);
 }
 
-Font createFont(const FontSpec& spec, int dpiY) {
-    const int height = -static_cast<int>(std::lround(spec.points * dpiY / 72.0));
-    HFONT font = CreateFontW(height, 0, 0, 0, spec.weight, FALSE, FALSE, FALSE,
-                             static_cast<DWORD>(spec.charset), OUT_DEFAULT_PRECIS,
+Font createFont(const FontSpec& design, int dpiY) {
+    const int height = -static_cast<int>(std::lround(design.points * dpiY / 72.0));
+    HFONT font = CreateFontW(height, 0, 0, 0, design.weight, FALSE, FALSE, FALSE,
+                             static_cast<DWORD>(design.charset), OUT_DEFAULT_PRECIS,
                              CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
-                             reinterpret_cast<const wchar_t*>(spec.face));
+                             reinterpret_cast<const wchar_t*>(design.face));
     if (font == nullptr) {
         throw Failure(kOutOfMemory);
     }
@@ -89,8 +89,8 @@ class Selection {
     HGDIOBJ m_old;
 };
 
-bool isLabel(const ControlSpec& spec) {
-    return spec.kind == ControlKind::Label;
+bool isLabel(const ControlSpec& design) {
+    return design.kind == ControlKind::Label;
 }
 
 }  // namespace
@@ -115,15 +115,15 @@ int Toolkit::pixelsY(float twips) const {
 }
 
 RECT Toolkit::pixelRect(const Control& control) const {
-    if (control.spec->kind == ControlKind::Line) {
+    if (control.design->kind == ControlKind::Line) {
         // A line runs through its place, its thickness centred on it.
         const int x0 = pixelsX(control.left), y0 = pixelsY(control.top);
         const int x1 = pixelsX(control.left + control.width);
         const int y1 = pixelsY(control.top + control.height);
-        const int half = control.spec->thicknessPx / 2;
+        const int half = control.design->thicknessPx / 2;
         return RECT{std::min(x0, x1) - (y0 == y1 ? 0 : half), std::min(y0, y1) - half,
-                    std::max(x0, x1) + (y0 == y1 ? 0 : control.spec->thicknessPx - half),
-                    std::max(y0, y1) + control.spec->thicknessPx - half};
+                    std::max(x0, x1) + (y0 == y1 ? 0 : control.design->thicknessPx - half),
+                    std::max(y0, y1) + control.design->thicknessPx - half};
     }
     const int x = pixelsX(control.left), y = pixelsY(control.top);
     return RECT{x, y, x + pixelsX(control.width), y + pixelsY(control.height)};
@@ -147,11 +147,11 @@ void Toolkit::createWindow(const WindowSpec& window, std::span<const ControlSpec
     m_events = &events;
     m_windowFont = createFont(window.font, m_dpiY);
     m_controls.assign(controls.size(), Control{});
-    for (const ControlSpec& spec : controls) {
-        Control& entry = m_controls.at(static_cast<std::size_t>(spec.id));
-        entry.spec = &spec;
-        entry.left = spec.left, entry.top = spec.top;
-        entry.width = spec.width, entry.height = spec.height;
+    for (const ControlSpec& design : controls) {
+        Control& entry = m_controls.at(static_cast<std::size_t>(design.id));
+        entry.design = &design;
+        entry.left = design.left, entry.top = design.top;
+        entry.width = design.width, entry.height = design.height;
     }
 
     RECT frame{0, 0, pixelsX(window.clientWidth), pixelsY(window.clientHeight)};
@@ -170,19 +170,19 @@ void Toolkit::createWindow(const WindowSpec& window, std::span<const ControlSpec
         order.push_back(&entry);
     }
     std::stable_sort(order.begin(), order.end(), [](const Control* a, const Control* b) {
-        const unsigned ta = static_cast<unsigned>(a->spec->tabIndex);
-        const unsigned tb = static_cast<unsigned>(b->spec->tabIndex);
+        const unsigned ta = static_cast<unsigned>(a->design->tabIndex);
+        const unsigned tb = static_cast<unsigned>(b->design->tabIndex);
         return ta < tb;
     });
     for (Control* entry : order) {
         HFONT font = m_windowFont.get();
-        if (entry->spec->font != nullptr) {
-            m_ownFonts.push_back(createFont(*entry->spec->font, m_dpiY));
+        if (entry->design->font != nullptr) {
+            m_ownFonts.push_back(createFont(*entry->design->font, m_dpiY));
             font = m_ownFonts.back().get();
         }
-        if (entry->spec->kind == ControlKind::Timer) {
-            if (SetTimer(m_window, kControlIdBase + entry->spec->id,
-                         static_cast<UINT>(entry->spec->intervalMs), nullptr) == 0) {
+        if (entry->design->kind == ControlKind::Timer) {
+            if (SetTimer(m_window, kControlIdBase + entry->design->id,
+                         static_cast<UINT>(entry->design->intervalMs), nullptr) == 0) {
                 throwSystemFailure(GetLastError());
             }
             continue;
@@ -197,7 +197,7 @@ void Toolkit::clipOptionsUnderTextBoxes() {
     // An option button's rectangle reaches under a text box beside it. Where they overlap, the
     // text box stays whole and takes the clicks: the option button's window leaves that part out.
     for (const Control& option : m_controls) {
-        if (option.hwnd == nullptr || option.spec->kind != ControlKind::OptionButton) {
+        if (option.hwnd == nullptr || option.design->kind != ControlKind::OptionButton) {
             continue;
         }
         const RECT own = pixelRect(option);
@@ -206,7 +206,7 @@ void Toolkit::clipOptionsUnderTextBoxes() {
         for (const Control& box : m_controls) {
             RECT overlap;
             const RECT boxRect = pixelRect(box);
-            if (box.hwnd != nullptr && box.spec->kind == ControlKind::TextBox &&
+            if (box.hwnd != nullptr && box.design->kind == ControlKind::TextBox &&
                 IntersectRect(&overlap, &own, &boxRect)) {
                 HRGN cut = CreateRectRgn(overlap.left - own.left, overlap.top - own.top,
                                          overlap.right - own.left, overlap.bottom - own.top);
@@ -222,13 +222,13 @@ void Toolkit::clipOptionsUnderTextBoxes() {
 }
 
 HWND Toolkit::createChild(Control& entry, HFONT font) {
-    const ControlSpec& spec = *entry.spec;
+    const ControlSpec& design = *entry.design;
     const wchar_t* className = L"STATIC";
     // Siblings clip each other so that where two overlap, the one first in the tab order is
     // painted on top, always the same way.
     DWORD style = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS;
     DWORD exStyle = 0;
-    switch (spec.kind) {
+    switch (design.kind) {
         case ControlKind::Label:
             style |= SS_LEFTNOWORDWRAP | SS_NOPREFIX;
             break;
@@ -261,11 +261,11 @@ HWND Toolkit::createChild(Control& entry, HFONT font) {
         case ControlKind::Timer:
             break;
     }
-    if (spec.kind == ControlKind::OptionButton) {
+    if (design.kind == ControlKind::OptionButton) {
         // Open the group at the first option button in the Z-order.
         bool first = true;
         for (const Control& other : m_controls) {
-            if (other.hwnd != nullptr && other.spec->kind == ControlKind::OptionButton) {
+            if (other.hwnd != nullptr && other.design->kind == ControlKind::OptionButton) {
                 first = false;
             }
         }
@@ -275,15 +275,15 @@ HWND Toolkit::createChild(Control& entry, HFONT font) {
     }
     const RECT rect = pixelRect(entry);
     HWND hwnd = CreateWindowExW(
-        exStyle, className, reinterpret_cast<const wchar_t*>(spec.caption), style, rect.left,
+        exStyle, className, reinterpret_cast<const wchar_t*>(design.caption), style, rect.left,
         rect.top, rect.right - rect.left, rect.bottom - rect.top, m_window,
-        reinterpret_cast<HMENU>(static_cast<INT_PTR>(kControlIdBase + spec.id)),
+        reinterpret_cast<HMENU>(static_cast<INT_PTR>(kControlIdBase + design.id)),
         GetModuleHandleW(nullptr), nullptr);
     if (hwnd == nullptr) {
         throwSystemFailure(GetLastError());
     }
     SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-    if (spec.kind == ControlKind::TextBox) {
+    if (design.kind == ControlKind::TextBox) {
         SendMessageW(hwnd, EM_LIMITTEXT, 0, 0);  // 0: as long as the system allows
     }
     return hwnd;
@@ -352,7 +352,7 @@ void Toolkit::setWidth(ControlId id, float twips) {
 void Toolkit::place(Control& entry) {
     const RECT rect = pixelRect(entry);
     UINT flags = SWP_NOZORDER | SWP_NOACTIVATE;
-    if (isLabel(*entry.spec)) {
+    if (isLabel(*entry.design)) {
         holdPainting(entry);
         flags |= SWP_NOREDRAW;
     }
@@ -377,13 +377,13 @@ Text Toolkit::text(ControlId id) {
 void Toolkit::setText(ControlId id, TextView text) {
     Control& entry = control(id);
     const std::wstring units = wide(text);
-    if (isLabel(*entry.spec)) {
+    if (isLabel(*entry.design)) {
         holdPainting(entry);
     }
     if (!SetWindowTextW(entry.hwnd, units.c_str())) {
         throw Failure(kOutOfMemory);
     }
-    if (isLabel(*entry.spec) && entry.spec->autoSize) {
+    if (isLabel(*entry.design) && entry.design->autoSize) {
         fitToText(entry);
     }
     if (m_dispatchDepth == 0) {
@@ -394,7 +394,7 @@ void Toolkit::setText(ControlId id, TextView text) {
 void Toolkit::fitToText(Control& entry) {
     // Measured as the control will draw it: its own font, its own text (up to a NUL, as the
     // control keeps it).
-    const Text shown = text(entry.spec->id);
+    const Text shown = text(entry.design->id);
     WindowDc dc(entry.hwnd);
     HFONT font = reinterpret_cast<HFONT>(SendMessageW(entry.hwnd, WM_GETFONT, 0, 0));
     Selection selected(
@@ -503,7 +503,7 @@ void Toolkit::showDirtyNow() {
         }
         entry.redrawOff = false;
         SendMessageW(entry.hwnd, WM_SETREDRAW, TRUE, 0);
-        if (isLabel(*entry.spec)) {
+        if (isLabel(*entry.design)) {
             // A label may have moved, shrunk or (transparent) left its old text behind: the
             // window's background is painted again under its old and its new place.
             const RECT now = pixelRect(entry);
@@ -605,7 +605,7 @@ LRESULT Toolkit::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             const int id = static_cast<int>(LOWORD(wParam)) - kControlIdBase;
             if (HIWORD(wParam) == BN_CLICKED && m_events != nullptr && id >= 0 &&
                 static_cast<std::size_t>(id) < m_controls.size()) {
-                const ControlKind kind = m_controls[static_cast<std::size_t>(id)].spec->kind;
+                const ControlKind kind = m_controls[static_cast<std::size_t>(id)].design->kind;
                 if (kind == ControlKind::CommandButton || kind == ControlKind::OptionButton) {
                     dispatch([id](WindowEvents& events) { events.onClick(id); });
                 }
@@ -642,8 +642,8 @@ LRESULT Toolkit::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         case WM_DESTROY:
             for (const Control& entry : m_controls) {
-                if (entry.spec != nullptr && entry.spec->kind == ControlKind::Timer) {
-                    KillTimer(hwnd, kControlIdBase + entry.spec->id);
+                if (entry.design != nullptr && entry.design->kind == ControlKind::Timer) {
+                    KillTimer(hwnd, kControlIdBase + entry.design->id);
                 }
             }
             PostQuitMessage(0);
@@ -666,15 +666,15 @@ LRESULT Toolkit::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 LRESULT Toolkit::colourStatic(HDC dc, HWND child, WPARAM wParam, LPARAM lParam) {
     const int id = GetDlgCtrlID(child) - kControlIdBase;
     if (id >= 0 && static_cast<std::size_t>(id) < m_controls.size()) {
-        const ControlSpec& spec = *m_controls[static_cast<std::size_t>(id)].spec;
-        if (spec.kind == ControlKind::Line) {
+        const ControlSpec& design = *m_controls[static_cast<std::size_t>(id)].design;
+        if (design.kind == ControlKind::Line) {
             return reinterpret_cast<LRESULT>(GetStockObject(BLACK_BRUSH));
         }
-        if (isLabel(spec) && (spec.foreColor || spec.transparent)) {
-            if (spec.foreColor) {
-                SetTextColor(dc, colorRef(*spec.foreColor));
+        if (isLabel(design) && (design.foreColor || design.transparent)) {
+            if (design.foreColor) {
+                SetTextColor(dc, colorRef(*design.foreColor));
             }
-            if (spec.transparent) {
+            if (design.transparent) {
                 SetBkMode(dc, TRANSPARENT);
                 return reinterpret_cast<LRESULT>(GetStockObject(NULL_BRUSH));
             }

@@ -48,7 +48,7 @@ class Toolkit final : public tarvane::Toolkit {
 
   private:
     struct Control {
-        const ControlSpec* spec = nullptr;
+        const ControlSpec* design = nullptr;
         HWND hwnd = nullptr;
         float left = 0, top = 0, width = 0, height = 0;  // twips: the source of truth
         bool hidden = false;

@@ -88,25 +88,18 @@ TEST_F(FrmMain, StatusLineKeepsItsRightEdgeOnTheListsRightEdge) {
 
 TEST_F(FrmMain, ExitButtonAndCloseBoxEndTheProgramAtOnce) {
     for (bool byButton : {true, false}) {
-        model::FailureSwitch f;
-        model::Toolkit t{f};
-        model::Files fs{f};
-        model::Clock clock;
-        model::Shell shell;
-        model::CommonDialogs dialogs;
-        Frm_Main window{Platform{t, fs, clock, shell, dialogs}};
-        window.start();
-        t.type(Txt_Path, u"C:\\x\\");
+        ModelWindow w;
+        w.toolkit.type(Txt_Path, u"C:\\x\\");
         if (byButton) {
-            t.click(Btn_Exit);
+            w.toolkit.click(Btn_Exit);
         } else {
-            t.closeBox();
+            w.toolkit.closeBox();
         }
-        EXPECT_TRUE(t.destroyed()) << byButton;
-        EXPECT_TRUE(window.closed());
-        EXPECT_EQ(t.touchesAfterDestroy(), 0);
-        t.click(Btn_Search);  // a click that arrives afterwards reaches nothing
-        EXPECT_EQ(t.touchesAfterDestroy(), 0);
+        EXPECT_TRUE(w.toolkit.destroyed()) << byButton;
+        EXPECT_TRUE(w.main.closed());
+        EXPECT_EQ(w.toolkit.touchesAfterDestroy(), 0);
+        w.toolkit.click(Btn_Search);  // a click that arrives afterwards reaches nothing
+        EXPECT_EQ(w.toolkit.touchesAfterDestroy(), 0);
     }
 }
 

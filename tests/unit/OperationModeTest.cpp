@@ -34,31 +34,24 @@ TEST(OperationMode, StartRunsTheOperationOfTheLastOptionClicked) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        model::FailureSwitch f;
-        model::Toolkit t{f};
-        model::Files fs{f};
-        model::Clock clock;
-        model::Shell shell;
-        model::CommonDialogs dialogs;
-        Frm_Main window{Platform{t, fs, clock, shell, dialogs}};
-        window.start();
-        const auto reads = f.calls(model::Op::GetText);
+        ModelWindow w;
+        const auto reads = w.failures.calls(model::Op::GetText);
         for (ControlId option : c.clicks) {
-            t.click(option);
+            w.toolkit.click(option);
         }
         // Choosing an option reads and shows nothing.
-        EXPECT_EQ(window.operationMode(), c.mode);
-        EXPECT_TRUE(t.control(lbl_State).textHistory.empty());
-        EXPECT_EQ(f.calls(model::Op::GetText), reads);
+        EXPECT_EQ(w.main.operationMode(), c.mode);
+        EXPECT_TRUE(w.toolkit.control(lbl_State).textHistory.empty());
+        EXPECT_EQ(w.failures.calls(model::Op::GetText), reads);
 
-        t.click(Btn_Start);
-        t.click(Btn_Start);  // a run leaves the mode as it was
-        EXPECT_EQ(t.control(lbl_State).textHistory, c.shown);
-        EXPECT_EQ(window.operationMode(), c.mode);
+        w.toolkit.click(Btn_Start);
+        w.toolkit.click(Btn_Start);  // a run leaves the mode as it was
+        EXPECT_EQ(w.toolkit.control(lbl_State).textHistory, c.shown);
+        EXPECT_EQ(w.main.operationMode(), c.mode);
         if (c.mode == 0) {
-            EXPECT_EQ(t.control(lbl_State).text, texts::kReady);
-            EXPECT_EQ(f.calls(model::Op::GetText), reads);
-            EXPECT_EQ(f.calls(model::Op::ItemCount), 0);
+            EXPECT_EQ(w.toolkit.control(lbl_State).text, texts::kReady);
+            EXPECT_EQ(w.failures.calls(model::Op::GetText), reads);
+            EXPECT_EQ(w.failures.calls(model::Op::ItemCount), 0);
         }
     }
 }

@@ -307,37 +307,30 @@ TEST_F(ReplaceStr, ClosingDuringStep12StopsTheRunAndNothingTouchesTheClosedWindo
     enum How { ExitButton, CloseBox, InsideANestedRun };
     for (How how : {ExitButton, CloseBox, InsideANestedRun}) {
         SCOPED_TRACE(how);
-        model::FailureSwitch f;
-        model::Toolkit t{f};
-        model::Files fs{f};
-        model::Clock clock;
-        model::Shell shell;
-        model::CommonDialogs dialogs;
-        Frm_Main window{Platform{t, fs, clock, shell, dialogs}};
-        window.start();
-        window.appendEntry(u"C:\\D\\a1");
-        window.appendEntry(u"C:\\D\\a2");
-        window.appendEntry(u"C:\\D\\a3");
-        t.click(Opt_ReplaceStr);
-        t.type(Txt_Replace1, u"a");
-        t.type(Txt_Replace2, u"b");
+        ModelWindow w;
+        w.main.appendEntry(u"C:\\D\\a1");
+        w.main.appendEntry(u"C:\\D\\a2");
+        w.main.appendEntry(u"C:\\D\\a3");
+        w.toolkit.click(Opt_ReplaceStr);
+        w.toolkit.type(Txt_Replace1, u"a");
+        w.toolkit.type(Txt_Replace2, u"b");
         auto close = [&] {
-            how == ExitButton ? t.click(Btn_Exit) : t.closeBox();
-            t.click(Btn_Start);  // arrives after the close: must not run
+            how == ExitButton ? w.toolkit.click(Btn_Exit) : w.toolkit.closeBox();
+            w.toolkit.click(Btn_Start);  // arrives after the close: must not run
         };
         if (how == InsideANestedRun) {
-            t.postAtPump(1, [&] { t.click(Btn_Start); });
-            t.postAtPump(2, close);  // the nested run's first step 12
+            w.toolkit.postAtPump(1, [&] { w.toolkit.click(Btn_Start); });
+            w.toolkit.postAtPump(2, close);  // the nested run's first step 12
         } else {
-            t.postAtPump(1, close);
+            w.toolkit.postAtPump(1, close);
         }
-        t.click(Btn_Start);
-        EXPECT_TRUE(t.destroyed());
-        EXPECT_TRUE(window.closed());
-        EXPECT_EQ(t.touchesAfterDestroy(), 0);
-        EXPECT_EQ(t.control(Lst_Result).items, (Texts{u"C:\\D\\b1", u"C:\\D\\a2", u"C:\\D\\a3"}));
-        EXPECT_EQ(t.control(lbl_State).text, progress(0, 3));
-        EXPECT_EQ(f.calls(model::Op::GetItem), how == InsideANestedRun ? 2 : 1);
+        w.toolkit.click(Btn_Start);
+        EXPECT_TRUE(w.toolkit.destroyed());
+        EXPECT_TRUE(w.main.closed());
+        EXPECT_EQ(w.toolkit.touchesAfterDestroy(), 0);
+        EXPECT_EQ(w.toolkit.control(Lst_Result).items, (Texts{u"C:\\D\\b1", u"C:\\D\\a2", u"C:\\D\\a3"}));
+        EXPECT_EQ(w.toolkit.control(lbl_State).text, progress(0, 3));
+        EXPECT_EQ(w.failures.calls(model::Op::GetItem), how == InsideANestedRun ? 2 : 1);
     }
 }
 

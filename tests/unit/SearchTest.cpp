@@ -217,31 +217,24 @@ TEST_F(Search, ANestedSearchThatFailsLeavesItsReportStanding) {
 
 TEST_F(Search, ClosingDuringTheSearchStopsItAfterTheCurrentEntry) {
     for (ControlId how : {ControlId{Btn_Exit}, ControlId{-1}}) {
-        model::FailureSwitch f;
-        model::Toolkit t{f};
-        model::Files fs{f};
-        model::Clock clock;
-        model::Shell shell;
-        model::CommonDialogs dialogs;
-        fs.addFolder(u"C:\\Five\\", plainFiles({u"1", u"2", u"3", u"4", u"5"}));
-        Frm_Main window{Platform{t, fs, clock, shell, dialogs}};
-        window.start();
+        ModelWindow w;
+        w.files.addFolder(u"C:\\Five\\", plainFiles({u"1", u"2", u"3", u"4", u"5"}));
         bool laterHandlerRan = false;
-        t.postAtPump(2, [&] {
-            how == Btn_Exit ? t.click(Btn_Exit) : t.closeBox();
-            t.click(Btn_Search);  // arrives after the close: must not run
-            laterHandlerRan = f.calls(model::Op::StartListing) > 1;
+        w.toolkit.postAtPump(2, [&] {
+            how == Btn_Exit ? w.toolkit.click(Btn_Exit) : w.toolkit.closeBox();
+            w.toolkit.click(Btn_Search);  // arrives after the close: must not run
+            laterHandlerRan = w.failures.calls(model::Op::StartListing) > 1;
         });
-        t.type(Txt_Path, u"C:\\Five");
-        t.click(Btn_Search);
+        w.toolkit.type(Txt_Path, u"C:\\Five");
+        w.toolkit.click(Btn_Search);
         SCOPED_TRACE(how == Btn_Exit ? "退出程序" : "close box");
-        EXPECT_TRUE(t.destroyed());
-        EXPECT_TRUE(window.closed());
+        EXPECT_TRUE(w.toolkit.destroyed());
+        EXPECT_TRUE(w.main.closed());
         EXPECT_FALSE(laterHandlerRan);
-        EXPECT_EQ(t.touchesAfterDestroy(), 0);
-        EXPECT_EQ(t.control(Lst_Result).items.size(), 2u);
-        EXPECT_EQ(t.control(lbl_State).text, texts::kSearching);
-        EXPECT_FALSE(fs.listingOpen());
+        EXPECT_EQ(w.toolkit.touchesAfterDestroy(), 0);
+        EXPECT_EQ(w.toolkit.control(Lst_Result).items.size(), 2u);
+        EXPECT_EQ(w.toolkit.control(lbl_State).text, texts::kSearching);
+        EXPECT_FALSE(w.files.listingOpen());
     }
 }
 

@@ -12,10 +12,23 @@
 
 namespace tarvane {
 
+// A started main window on an in-memory backend of its own.
+struct ModelWindow {
+    ModelWindow() { main.start(); }
+    ModelWindow(const ModelWindow&) = delete;
+    ModelWindow& operator=(const ModelWindow&) = delete;
+
+    model::FailureSwitch failures;
+    model::Toolkit toolkit{failures};
+    model::Files files{failures};
+    model::Clock clock;
+    model::Shell shell;
+    model::CommonDialogs dialogs;
+    Frm_Main main{Platform{toolkit, files, clock, shell, dialogs}};
+};
+
 class WindowFixture : public ::testing::Test {
   protected:
-    void SetUp() override { main.start(); }
-
     const model::Control& control(ControlId id) const { return toolkit.control(id); }
     const std::vector<Text>& entries() const { return control(Lst_Result).items; }
     const Text& status() const { return control(lbl_State).text; }
@@ -49,13 +62,17 @@ class WindowFixture : public ::testing::Test {
                                  statusHistory().end());
     }
 
-    model::FailureSwitch failures;
-    model::Toolkit toolkit{failures};
-    model::Files files{failures};
-    model::Clock clock;
-    model::Shell shell;
-    model::CommonDialogs dialogs;
-    Frm_Main main{Platform{toolkit, files, clock, shell, dialogs}};
+  private:
+    ModelWindow m_window;
+
+  protected:
+    model::FailureSwitch& failures = m_window.failures;
+    model::Toolkit& toolkit = m_window.toolkit;
+    model::Files& files = m_window.files;
+    model::Clock& clock = m_window.clock;
+    model::Shell& shell = m_window.shell;
+    model::CommonDialogs& dialogs = m_window.dialogs;
+    Frm_Main& main = m_window.main;
 };
 
 inline std::vector<model::File> plainFiles(std::initializer_list<const char16_t*> names) {
