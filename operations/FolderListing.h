@@ -9,7 +9,7 @@
 namespace tarvane {
 
 class FolderListing {
-public:
+  public:
     explicit FolderListing(FileSystem& files) : m_files(files) {}
     FolderListing(const FolderListing&) = delete;
     FolderListing& operator=(const FolderListing&) = delete;
@@ -23,7 +23,7 @@ public:
     // Changes with every start, whether the start succeeds or fails.
     std::uint64_t starts() const { return m_starts; }
 
-private:
+  private:
     FileSystem& m_files;
     std::uint64_t m_starts = 0;
 };

@@ -10,7 +10,7 @@ namespace {
 // Releases the cursor when the search leaves it early (closing, a failure) so that no handle
 // outlives the click, unless another search has started the cursor anew meanwhile.
 class ListingRelease {
-public:
+  public:
     explicit ListingRelease(FolderListing& listing) : m_listing(listing) {}
     ~ListingRelease() {
         if (m_armed && m_listing.starts() == m_ownStart) {
@@ -24,7 +24,7 @@ public:
     ListingRelease(const ListingRelease&) = delete;
     ListingRelease& operator=(const ListingRelease&) = delete;
 
-private:
+  private:
     FolderListing& m_listing;
     bool m_armed = false;
     std::uint64_t m_ownStart = 0;

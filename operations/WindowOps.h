@@ -10,7 +10,7 @@ namespace tarvane {
 enum class TextBox { Path, Extension, Find, Replacement };
 
 class WindowOps {
-public:
+  public:
     virtual Text text(TextBox box) = 0;
     virtual void setText(TextBox box, TextView text) = 0;
 
@@ -29,7 +29,7 @@ public:
     // then stops at once and touches no control any more.
     virtual bool processPendingEvents() = 0;
 
-protected:
+  protected:
     ~WindowOps() = default;
 };
 

@@ -18,7 +18,11 @@ inline Int16 toInt16(long long value) {
     return static_cast<Int16>(value);
 }
 
-inline Int16 add16(Int16 a, Int16 b) { return toInt16(static_cast<long long>(a) + b); }
-inline Int16 sub16(Int16 a, Int16 b) { return toInt16(static_cast<long long>(a) - b); }
+inline Int16 add16(Int16 a, Int16 b) {
+    return toInt16(static_cast<long long>(a) + b);
+}
+inline Int16 sub16(Int16 a, Int16 b) {
+    return toInt16(static_cast<long long>(a) - b);
+}
 
 }  // namespace tarvane

@@ -17,12 +17,12 @@ inline constexpr char16_t kOutOfMemory[] = u"内存不足";
 inline constexpr char16_t kBadFileName[] = u"文件名或路径无效";
 
 class Failure : public std::exception {
-public:
+  public:
     explicit Failure(std::u16string description) : m_description(std::move(description)) {}
     const std::u16string& description() const noexcept { return m_description; }
     const char* what() const noexcept override { return "tarvane::Failure"; }
 
-private:
+  private:
     std::u16string m_description;
 };
 

@@ -14,7 +14,7 @@ inline constexpr unsigned kDirectory = 16;
 }  // namespace attributes
 
 class FileSystem {
-public:
+  public:
     virtual ~FileSystem() = default;
 
     // Abandons the listing under way and starts one over `folder` (a text ending in "\"): yields

@@ -7,8 +7,8 @@ namespace tarvane {
 
 Text decimal(long long value) {
     Text digits;
-    unsigned long long magnitude =
-        value < 0 ? 0ULL - static_cast<unsigned long long>(value) : static_cast<unsigned long long>(value);
+    unsigned long long magnitude = value < 0 ? 0ULL - static_cast<unsigned long long>(value)
+                                             : static_cast<unsigned long long>(value);
     do {
         digits.insert(digits.begin(), static_cast<char16_t>(u'0' + magnitude % 10));
         magnitude /= 10;
@@ -68,7 +68,8 @@ Text textFromUtf8(std::string_view bytes) {
         char32_t cp = 0;
         std::size_t used = decodeOne(bytes, cp);
         if (used == 0) {
-            text.push_back(static_cast<char16_t>(kEscapeBase + static_cast<unsigned char>(bytes[0])));
+            text.push_back(
+                static_cast<char16_t>(kEscapeBase + static_cast<unsigned char>(bytes[0])));
             used = 1;
         } else if (cp >= 0x10000) {
             cp -= 0x10000;

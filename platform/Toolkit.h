@@ -51,18 +51,18 @@ struct WindowSpec {
 
 // The window's handlers, called by the toolkit from its event processing.
 class WindowEvents {
-public:
+  public:
     virtual void onClick(ControlId id) = 0;
     virtual void onTimer(ControlId id) = 0;
     // The close box; the toolkit destroys nothing by itself.
     virtual void onCloseRequest() = 0;
 
-protected:
+  protected:
     ~WindowEvents() = default;
 };
 
 class Toolkit {
-public:
+  public:
     virtual ~Toolkit() = default;
 
     // Creates the window and every control of the table, visible and enabled, timers running;

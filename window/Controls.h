@@ -68,13 +68,15 @@ inline constexpr std::array<ControlSpec, kControlCount> kControls{{
 }};
 // clang-format on
 
-static_assert([] {
-    for (ControlId i = 0; i < kControlCount; ++i) {
-        if (kControls[i].id != i) {
-            return false;
+static_assert(
+    [] {
+        for (ControlId i = 0; i < kControlCount; ++i) {
+            if (kControls[i].id != i) {
+                return false;
+            }
         }
-    }
-    return true;
-}(), "the table is indexed by control id");
+        return true;
+    }(),
+    "the table is indexed by control id");
 
 }  // namespace tarvane

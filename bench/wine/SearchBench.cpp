@@ -11,8 +11,8 @@
 
 #include "platform/win32/Clock.h"
 #include "platform/win32/CommonDialogs.h"
-#include "platform/win32/Shell.h"
 #include "platform/win32/Files.h"
+#include "platform/win32/Shell.h"
 #include "platform/win32/Toolkit.h"
 #include "window/Controls.h"
 #include "window/Frm_Main.h"

@@ -30,7 +30,7 @@ enum class Op {
 };
 
 class FailureSwitch {
-public:
+  public:
     // The k-th call (1-based, counted from now) of `op` throws a Failure with `description`.
     void failOn(Op op, int k, std::u16string description = u"模拟的故障") {
         m_armed[op] = Armed{m_calls[op] + k, std::move(description)};
@@ -50,7 +50,7 @@ public:
         return it == m_calls.end() ? 0 : it->second;
     }
 
-private:
+  private:
     struct Armed {
         long long call;
         std::u16string description;

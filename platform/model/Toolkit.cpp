@@ -40,8 +40,16 @@ void Toolkit::createWindow(const WindowSpec& window, std::span<const ControlSpec
     m_window = window;
     m_events = &events;
     for (const ControlSpec& design : controls) {
-        m_controls.emplace(design.id, Control{design, design.left, design.top, design.width, design.height,
-                                            design.caption, true, false, {}, {}});
+        m_controls.emplace(design.id, Control{design,
+                                              design.left,
+                                              design.top,
+                                              design.width,
+                                              design.height,
+                                              design.caption,
+                                              true,
+                                              false,
+                                              {},
+                                              {}});
     }
 }
 
@@ -57,7 +65,9 @@ void Toolkit::destroyWindow() {
     m_scheduled.clear();
 }
 
-void Toolkit::hide(ControlId id) { use(id).visible = false; }
+void Toolkit::hide(ControlId id) {
+    use(id).visible = false;
+}
 
 float Toolkit::left(ControlId id) {
     Control& c = use(id);
@@ -156,7 +166,9 @@ std::intptr_t Toolkit::windowHandle() {
     return kHandle;
 }
 
-void Toolkit::type(ControlId id, TextView text) { m_controls.at(id).text = Text(text); }
+void Toolkit::type(ControlId id, TextView text) {
+    m_controls.at(id).text = Text(text);
+}
 
 void Toolkit::click(ControlId id) {
     if (m_destroyed) {
@@ -186,7 +198,9 @@ void Toolkit::tick(ControlId timer) {
     }
 }
 
-void Toolkit::post(std::function<void()> action) { m_queue.push_back(std::move(action)); }
+void Toolkit::post(std::function<void()> action) {
+    m_queue.push_back(std::move(action));
+}
 
 void Toolkit::postAtPump(long long n, std::function<void()> action) {
     m_scheduled.emplace(m_pumps + n, std::move(action));

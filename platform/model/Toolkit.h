@@ -24,7 +24,7 @@ struct Control {
 };
 
 class Toolkit final : public tarvane::Toolkit {
-public:
+  public:
     explicit Toolkit(FailureSwitch& failures) : m_failures(failures) {}
     Toolkit(const Toolkit&) = delete;
     Toolkit& operator=(const Toolkit&) = delete;
@@ -75,7 +75,7 @@ public:
     // Queues a user action for the n-th processPendingEvents from now (1: the next one).
     void postAtPump(long long n, std::function<void()> action);
 
-private:
+  private:
     Control& use(ControlId id);
 
     FailureSwitch& m_failures;

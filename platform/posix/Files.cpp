@@ -89,7 +89,9 @@ Text Files::nextName() {
     return advance();
 }
 
-void Files::rename(TextView from, TextView to) { renameInPlace(from, to); }
+void Files::rename(TextView from, TextView to) {
+    renameInPlace(from, to);
+}
 
 void Files::endListing() {
     m_directory.close();

@@ -45,10 +45,10 @@ TEST_F(FrmMain, ControlTableHoldsTheDesignedCaptionsTabOrderAndFonts) {
         const char16_t* caption;
         int tabIndex;
     } buttons[] = {
-        {Btn_Search, u"开始搜索", 3},     {Btn_Start, u"开始操作", 5},
-        {Btn_About, u"关于程序", 6},      {Btn_Exit, u"退出程序", 7},
-        {Btn_Open, u"浏览", 11},          {Btn_SoftCustom, u"软件定制", 12},
-        {Opt_AddExt, u"添加后缀", 13},    {Opt_ReplaceStr, u"替换字符", 14},
+        {Btn_Search, u"开始搜索", 3},  {Btn_Start, u"开始操作", 5},
+        {Btn_About, u"关于程序", 6},   {Btn_Exit, u"退出程序", 7},
+        {Btn_Open, u"浏览", 11},       {Btn_SoftCustom, u"软件定制", 12},
+        {Opt_AddExt, u"添加后缀", 13}, {Opt_ReplaceStr, u"替换字符", 14},
     };
     for (const auto& b : buttons) {
         EXPECT_EQ(Text(kControls[b.id].caption), b.caption);
@@ -71,7 +71,8 @@ TEST_F(FrmMain, StatusLineKeepsItsRightEdgeOnTheListsRightEdge) {
         float left;
     } cases[] = {
         {"shorter than the ready text", u"短", 9855.0f - 315.0f},
-        {"longer than the ready text", u"正在搜索文件，请稍后...", 9855.0f - (10 * 315.0f + 3 * 165.0f)},
+        {"longer than the ready text", u"正在搜索文件，请稍后...",
+         9855.0f - (10 * 315.0f + 3 * 165.0f)},
         {"as wide as the list: Left of the list", Text(30, u'字') + u"!", 240.0f},
         {"wider than the window: a negative Left, no clamp", Text(40, u'宽'), 9855.0f - 12600.0f},
         {"empty", u"", 9855.0f},
@@ -128,8 +129,8 @@ TEST_F(FrmMain, EachControlsEventRunsItsOwnHandler) {
     EXPECT_EQ(path(), u"");
 
     // Labels and the list have no click of their own.
-    for (ControlId id : {ControlId{Label1}, ControlId{Label3}, ControlId{lbl_State},
-                         ControlId{Lst_Result}}) {
+    for (ControlId id :
+         {ControlId{Label1}, ControlId{Label3}, ControlId{lbl_State}, ControlId{Lst_Result}}) {
         toolkit.click(id);
     }
     EXPECT_EQ(shell.requests().size(), 2u);

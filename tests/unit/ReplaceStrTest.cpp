@@ -328,7 +328,8 @@ TEST_F(ReplaceStr, ClosingDuringStep12StopsTheRunAndNothingTouchesTheClosedWindo
         EXPECT_TRUE(w.toolkit.destroyed());
         EXPECT_TRUE(w.main.closed());
         EXPECT_EQ(w.toolkit.touchesAfterDestroy(), 0);
-        EXPECT_EQ(w.toolkit.control(Lst_Result).items, (Texts{u"C:\\D\\b1", u"C:\\D\\a2", u"C:\\D\\a3"}));
+        EXPECT_EQ(w.toolkit.control(Lst_Result).items,
+                  (Texts{u"C:\\D\\b1", u"C:\\D\\a2", u"C:\\D\\a3"}));
         EXPECT_EQ(w.toolkit.control(lbl_State).text, progress(0, 3));
         EXPECT_EQ(w.failures.calls(model::Op::GetItem), how == InsideANestedRun ? 2 : 1);
     }

@@ -8,10 +8,12 @@
 namespace tarvane {
 namespace {
 
-Text done(int count) { return Text(u"搜索完成！共") + decimal(count) + u"个项目"; }
+Text done(int count) {
+    return Text(u"搜索完成！共") + decimal(count) + u"个项目";
+}
 
 class Search : public WindowFixture {
-protected:
+  protected:
     void SetUp() override {
         WindowFixture::SetUp();
         files.addFolder(u"C:\\Data\\", plainFiles({u"a.txt", u"b.doc"}));
@@ -63,8 +65,8 @@ TEST_F(Search, ListsHiddenSystemAndReadOnlyFilesButNoFolder) {
                               {u"system", attributes::kSystem | attributes::kHidden},
                               {u"hiddenDir", attributes::kDirectory | attributes::kHidden}});
     search(u"E:\\");
-    EXPECT_EQ(entries(), (std::vector<Text>{u"E:\\plain", u"E:\\readonly", u"E:\\hidden",
-                                            u"E:\\system"}));
+    EXPECT_EQ(entries(),
+              (std::vector<Text>{u"E:\\plain", u"E:\\readonly", u"E:\\hidden", u"E:\\system"}));
     EXPECT_EQ(status(), done(4));
 }
 
@@ -97,12 +99,18 @@ TEST_F(Search, EveryFailureReportsAndEmptiesThePathBox) {
         std::vector<Text> entries;  // the list after the failure
     } cases[] = {
         {"reading the path box", model::Op::GetText, 1, {u"D:\\Other\\x", u"D:\\Other\\y"}},
-        {"the listing refuses the folder", model::Op::StartListing, 1,
+        {"the listing refuses the folder",
+         model::Op::StartListing,
+         1,
          {u"D:\\Other\\x", u"D:\\Other\\y"}},
         {"the list cannot be emptied", model::Op::ClearList, 1, {u"D:\\Other\\x", u"D:\\Other\\y"}},
-        {"the listing fails at the second next", model::Op::NextName, 2,
+        {"the listing fails at the second next",
+         model::Op::NextName,
+         2,
          {u"C:\\Five\\1", u"C:\\Five\\2"}},
-        {"the list refuses the third entry", model::Op::AppendItem, 3,
+        {"the list refuses the third entry",
+         model::Op::AppendItem,
+         3,
          {u"C:\\Five\\1", u"C:\\Five\\2"}},
         {"events fail after the first entry", model::Op::ProcessEvents, 1, {u"C:\\Five\\1"}},
     };
@@ -169,8 +177,8 @@ TEST_F(Search, EventsRunAfterEveryEntryAndSeeEveryEntrySoFar) {
 TEST_F(Search, AnEditOfThePathBoxChangesTheFolderPartOfLaterEntries) {
     toolkit.postAtPump(2, [&] { toolkit.type(Txt_Path, u"Z:\\"); });
     search(u"C:\\Five");
-    EXPECT_EQ(entries(), (std::vector<Text>{u"C:\\Five\\1", u"C:\\Five\\2", u"Z:\\3", u"Z:\\4",
-                                            u"Z:\\5"}));
+    EXPECT_EQ(entries(),
+              (std::vector<Text>{u"C:\\Five\\1", u"C:\\Five\\2", u"Z:\\3", u"Z:\\4", u"Z:\\5"}));
     EXPECT_EQ(status(), done(5));
 }
 
@@ -181,7 +189,8 @@ TEST_F(Search, ANestedSearchCompletesAndTheOuterOneEndsQuietly) {
         std::vector<Text> entries;
         const char16_t* pathAfter;
     } cases[] = {
-        {"the same folder again", nullptr,
+        {"the same folder again",
+         nullptr,
          {u"C:\\Five\\1", u"C:\\Five\\2", u"C:\\Five\\3", u"C:\\Five\\4", u"C:\\Five\\5"},
          u"C:\\Five\\"},
         {"another folder", u"D:\\Other", {u"D:\\Other\\x", u"D:\\Other\\y"}, u"D:\\Other\\"},

@@ -34,8 +34,12 @@ TEST(Decimal, WritesPlainDigitsWithAMinusSignWhenNegative) {
         long long value;
         const char16_t* text;
     } cases[] = {
-        {0, u"0"},           {12, u"12"},         {-1, u"-1"},
-        {32767, u"32767"},   {-32768, u"-32768"}, {1000000, u"1000000"},
+        {0, u"0"},
+        {12, u"12"},
+        {-1, u"-1"},
+        {32767, u"32767"},
+        {-32768, u"-32768"},
+        {1000000, u"1000000"},
         {LLONG_MIN, u"-9223372036854775808"},
     };
     for (const auto& c : cases) {
