@@ -378,6 +378,11 @@ void Toolkit::setText(ControlId id, TextView text) {
     Control& entry = control(id);
     const std::wstring units = wide(text);
     if (isLabel(*entry.design)) {
+        // The clock sets its label every 10 ms, mostly to the text it shows already: that
+        // changes nothing on screen, so it costs no measuring and no painting.
+        if (this->text(id) == text) {
+            return;
+        }
         holdPainting(entry);
     }
     if (!SetWindowTextW(entry.hwnd, units.c_str())) {
