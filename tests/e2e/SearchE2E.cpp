@@ -5,11 +5,11 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <cmath>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "tests/e2e/Driver.h"
 #include "tests/win32/TempFolder.h"
 #include "window/Controls.h"
 #include "window/Texts.h"
@@ -17,152 +17,12 @@
 namespace tarvane {
 namespace {
 
+using e2e::kPatienceMs;
+using e2e::pixels;
+using e2e::Program;
+using e2e::screenDpiX;
+using e2e::wide;
 using wintest::TempFolder;
-
-std::wstring g_program;
-
-std::wstring wide(const char16_t* text) {
-    return std::wstring(text, text + std::char_traits<char16_t>::length(text));
-}
-
-constexpr DWORD kPatienceMs = 30000;
-
-int pixels(float twips, int dpi) {
-    return static_cast<int>(std::lround(twips * dpi / 1440.0));
-}
-
-int screenDpiX() {
-    HDC screen = GetDC(nullptr);
-    const int dpi = GetDeviceCaps(screen, LOGPIXELSX);
-    ReleaseDC(nullptr, screen);
-    return dpi;
-}
-
-struct FindWindowOf {
-    DWORD processId;
-    HWND found;
-};
-
-BOOL CALLBACK matchWindow(HWND hwnd, LPARAM param) {
-    auto* search = reinterpret_cast<FindWindowOf*>(param);
-    DWORD owner = 0;
-    GetWindowThreadProcessId(hwnd, &owner);
-    wchar_t className[64] = {};
-    GetClassNameW(hwnd, className, 64);
-    if (owner == search->processId && std::wstring(className) == L"TarvaneMain" &&
-        IsWindowVisible(hwnd)) {
-        search->found = hwnd;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-// One running Tarvane.exe: started in the constructor, ended (if still running) at the end.
-class Program {
-  public:
-    Program() {
-        STARTUPINFOW startup{};
-        startup.cb = sizeof startup;
-        std::wstring commandLine = L"\"" + g_program + L"\"";
-        if (!CreateProcessW(g_program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0,
-                            nullptr, nullptr, &startup, &m_process)) {
-            ADD_FAILURE() << "CreateProcessW failed: " << GetLastError();
-            return;
-        }
-        WaitForInputIdle(m_process.hProcess, kPatienceMs);
-        const ULONGLONG deadline = GetTickCount64() + kPatienceMs;
-        FindWindowOf search{m_process.dwProcessId, nullptr};
-        while (search.found == nullptr && GetTickCount64() < deadline) {
-            EnumWindows(&matchWindow, reinterpret_cast<LPARAM>(&search));
-            if (search.found == nullptr) {
-                Sleep(50);
-            }
-        }
-        m_window = search.found;
-    }
-    ~Program() {
-        if (m_process.hProcess != nullptr) {
-            if (WaitForSingleObject(m_process.hProcess, 0) == WAIT_TIMEOUT) {
-                TerminateProcess(m_process.hProcess, 99);
-                WaitForSingleObject(m_process.hProcess, kPatienceMs);
-            }
-            CloseHandle(m_process.hThread);
-            CloseHandle(m_process.hProcess);
-        }
-    }
-    Program(const Program&) = delete;
-    Program& operator=(const Program&) = delete;
-
-    HWND window() const { return m_window; }
-    HWND control(ControlId id) const { return GetDlgItem(m_window, kControlIdBase + id); }
-
-    std::wstring text(ControlId id) const {
-        wchar_t buffer[4096] = {};
-        DWORD_PTR copied = 0;
-        SendMessageTimeoutW(control(id), WM_GETTEXT, 4096, reinterpret_cast<LPARAM>(buffer),
-                            SMTO_ABORTIFHUNG, kPatienceMs, &copied);
-        return std::wstring(buffer, copied);
-    }
-    void setText(ControlId id, const std::wstring& text) const {
-        DWORD_PTR result = 0;
-        SendMessageTimeoutW(control(id), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()),
-                            SMTO_ABORTIFHUNG, kPatienceMs, &result);
-    }
-    // A click as the button itself would report it; posted, since a handler may run long.
-    void click(ControlId id) const {
-        PostMessageW(m_window, WM_COMMAND, MAKEWPARAM(kControlIdBase + id, BN_CLICKED), 0);
-    }
-    std::vector<std::wstring> entries() const {
-        HWND list = control(Lst_Result);
-        const LRESULT count = SendMessageW(list, LB_GETCOUNT, 0, 0);
-        std::vector<std::wstring> result;
-        for (LRESULT i = 0; i < count; ++i) {
-            wchar_t buffer[1024] = {};
-            const LRESULT length = SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(i),
-                                                reinterpret_cast<LPARAM>(buffer));
-            result.emplace_back(buffer, length > 0 ? static_cast<std::size_t>(length) : 0);
-        }
-        return result;
-    }
-    // The status text once it starts with `prefix`, or nothing if it never does.
-    std::optional<std::wstring> waitForStatus(const std::wstring& prefix) const {
-        const ULONGLONG deadline = GetTickCount64() + kPatienceMs;
-        do {
-            const std::wstring status = text(lbl_State);
-            if (status.compare(0, prefix.size(), prefix) == 0) {
-                return status;
-            }
-            Sleep(20);
-        } while (GetTickCount64() < deadline);
-        return std::nullopt;
-    }
-    HWND focus() const {
-        GUITHREADINFO info{};
-        info.cbSize = sizeof info;
-        GetGUIThreadInfo(m_process.dwThreadId, &info);
-        return info.hwndFocus;
-    }
-    // Client rectangle of a control in the main window.
-    RECT place(ControlId id) const {
-        RECT rect{};
-        GetWindowRect(control(id), &rect);
-        MapWindowPoints(nullptr, m_window, reinterpret_cast<POINT*>(&rect), 2);
-        return rect;
-    }
-    // The exit code once the process has ended, or nothing if it is still running.
-    std::optional<DWORD> waitForExit() const {
-        if (WaitForSingleObject(m_process.hProcess, kPatienceMs) != WAIT_OBJECT_0) {
-            return std::nullopt;
-        }
-        DWORD code = 0;
-        GetExitCodeProcess(m_process.hProcess, &code);
-        return code;
-    }
-
-  private:
-    PROCESS_INFORMATION m_process{};
-    HWND m_window = nullptr;
-};
 
 std::wstring doneText(int count) {
     return wide(texts::kSearchDonePrefix) + std::to_wstring(count) + wide(texts::kSearchDoneSuffix);
@@ -316,16 +176,8 @@ TEST_F(SearchE2E, CloseBoxDuringALongSearchEndsTheProgramCleanly) {
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: search_e2e PATH-TO-Tarvane.exe\n");
+    if (!tarvane::e2e::programFromArguments(argc, argv, "search_e2e PATH-TO-Tarvane.exe")) {
         return 2;
     }
-    // A Unix path from the build is reached through Wine's drive Z:.
-    std::string path = argv[1];
-    if (!path.empty() && path[0] == '/') {
-        path = "Z:" + path;
-    }
-    std::replace(path.begin(), path.end(), '/', '\\');
-    tarvane::g_program.assign(path.begin(), path.end());
     return RUN_ALL_TESTS();
 }

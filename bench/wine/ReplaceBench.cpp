@@ -1,0 +1,236 @@
+// Times the replace operation under Wine in the real window against its floor: the same steps per
+// entry (set the label's text, read the entry, LB_DELETESTRING + LB_INSERTSTRING, one PeekMessageW)
+// with the list's and the label's painting off. Prints the median of a few runs per size and the
+// ratio; also the naive loop that paints every entry.
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "operations/Replace.h"
+#include "platform/win32/Clock.h"
+#include "platform/win32/CommonDialogs.h"
+#include "platform/win32/Files.h"
+#include "platform/win32/Shell.h"
+#include "platform/win32/Toolkit.h"
+#include "window/Controls.h"
+#include "window/Frm_Main.h"
+#include "window/Texts.h"
+
+namespace {
+
+constexpr int kRuns = 5;
+
+double seconds(LARGE_INTEGER from, LARGE_INTEGER to) {
+    LARGE_INTEGER frequency;
+    QueryPerformanceFrequency(&frequency);
+    return static_cast<double>(to.QuadPart - from.QuadPart) / frequency.QuadPart;
+}
+
+double medianSeconds(int runs, const std::function<void(int)>& body) {
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        LARGE_INTEGER from, to;
+        QueryPerformanceCounter(&from);
+        body(i);
+        QueryPerformanceCounter(&to);
+        times.push_back(seconds(from, to));
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+void drain() {
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (message.message == WM_QUIT) {
+            continue;  // left behind by a window of an earlier run
+        }
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+}
+
+std::wstring entryText(int i) {
+    return L"C:\\Users\\bench\\Documents\\photos\\file" + std::to_wstring(i) + L".txt";
+}
+
+// Runs alternate between the two directions, so every run replaces as much as the first.
+struct Direction {
+    const wchar_t* find;
+    const wchar_t* replacement;
+};
+constexpr Direction kDirections[] = {{L"file", L"pict"}, {L"pict", L"file"}};
+
+// A plain window with a list box and a label of the window's sizes, for the raw loops.
+class RawWindow {
+  public:
+    explicit RawWindow(int count) {
+        HINSTANCE instance = GetModuleHandleW(nullptr);
+        m_frame =
+            CreateWindowExW(0, L"STATIC", L"raw", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CW_USEDEFAULT,
+                            CW_USEDEFAULT, 700, 500, nullptr, nullptr, instance, nullptr);
+        m_list = CreateWindowExW(
+            WS_EX_CLIENTEDGE, L"LISTBOX", L"",
+            WS_CHILD | WS_VISIBLE | WS_VSCROLL | LBS_NOTIFY | LBS_HASSTRINGS | LBS_NOINTEGRALHEIGHT,
+            16, 16, 641, 252, m_frame, nullptr, instance, nullptr);
+        m_label = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_LEFT, 400, 392, 250,
+                                  28, m_frame, nullptr, instance, nullptr);
+        SendMessageW(m_list, WM_SETREDRAW, FALSE, 0);
+        for (int i = 0; i < count; ++i) {
+            SendMessageW(m_list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entryText(i).c_str()));
+        }
+        SendMessageW(m_list, WM_SETREDRAW, TRUE, 0);
+        drain();
+    }
+    ~RawWindow() { DestroyWindow(m_frame); }
+    RawWindow(const RawWindow&) = delete;
+    RawWindow& operator=(const RawWindow&) = delete;
+
+    // One replace over every entry, with the list and the label painting or not.
+    void replace(const Direction& direction, bool painting) {
+        if (!painting) {
+            SendMessageW(m_list, WM_SETREDRAW, FALSE, 0);
+            SendMessageW(m_label, WM_SETREDRAW, FALSE, 0);
+        }
+        const std::u16string find(direction.find, direction.find + wcslen(direction.find));
+        const std::u16string replacement(direction.replacement,
+                                         direction.replacement + wcslen(direction.replacement));
+        const int count = static_cast<int>(SendMessageW(m_list, LB_GETCOUNT, 0, 0));
+        wchar_t buffer[1024];
+        for (int i = 0; i < count; ++i) {
+            const LRESULT length = SendMessageW(m_list, LB_GETTEXT, static_cast<WPARAM>(i),
+                                                reinterpret_cast<LPARAM>(buffer));
+            const std::u16string entry(reinterpret_cast<const char16_t*>(buffer),
+                                       static_cast<std::size_t>(length));
+            const std::u16string changed = tarvane::replaceInFileName(entry, find, replacement);
+            const std::wstring status =
+                L"请稍后...(" + std::to_wstring(i) + L"/" + std::to_wstring(count) + L")";
+            SetWindowTextW(m_label, status.c_str());
+            const std::wstring text(changed.begin(), changed.end());
+            SendMessageW(m_list, LB_DELETESTRING, static_cast<WPARAM>(i), 0);
+            SendMessageW(m_list, LB_INSERTSTRING, static_cast<WPARAM>(i),
+                         reinterpret_cast<LPARAM>(text.c_str()));
+            if (painting) {
+                drain();
+            } else {
+                MSG message;
+                if (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+                    TranslateMessage(&message);
+                    DispatchMessageW(&message);
+                }
+            }
+        }
+        if (!painting) {
+            for (HWND control : {m_list, m_label}) {
+                SendMessageW(control, WM_SETREDRAW, TRUE, 0);
+                RedrawWindow(control, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+            }
+        }
+    }
+    std::wstring entry(int index) const {
+        wchar_t buffer[1024] = {};
+        SendMessageW(m_list, LB_GETTEXT, static_cast<WPARAM>(index),
+                     reinterpret_cast<LPARAM>(buffer));
+        return buffer;
+    }
+
+  private:
+    HWND m_frame = nullptr;
+    HWND m_list = nullptr;
+    HWND m_label = nullptr;
+};
+
+// The program's own replace: the real window and its click path.
+struct Program {
+    tarvane::win32::Toolkit toolkit;
+    tarvane::win32::Files files;
+    tarvane::win32::Clock clock;
+    tarvane::win32::Shell shell;
+    tarvane::win32::CommonDialogs dialogs;
+    tarvane::Frm_Main window{tarvane::Platform{toolkit, files, clock, shell, dialogs}};
+
+    explicit Program(int count) {
+        window.start();
+        for (int i = 0; i < count; ++i) {
+            const std::wstring entry = entryText(i);
+            window.appendEntry(tarvane::Text(entry.begin(), entry.end()));
+        }
+        drain();
+        click(tarvane::Opt_ReplaceStr);
+    }
+    void click(tarvane::ControlId id) {
+        HWND hwnd = reinterpret_cast<HWND>(toolkit.windowHandle());
+        // The click runs the whole operation inside the window procedure, as a real click does.
+        SendMessageW(hwnd, WM_COMMAND, MAKEWPARAM(tarvane::kControlIdBase + id, BN_CLICKED), 0);
+    }
+    bool replace(const Direction& direction) {
+        const std::wstring find = direction.find, replacement = direction.replacement;
+        toolkit.setText(tarvane::Txt_Replace1, tarvane::Text(find.begin(), find.end()));
+        toolkit.setText(tarvane::Txt_Replace2,
+                        tarvane::Text(replacement.begin(), replacement.end()));
+        click(tarvane::Btn_Start);
+        return toolkit.text(tarvane::lbl_State) == tarvane::texts::kOperationDone;
+    }
+    std::wstring entry(int index) {
+        const tarvane::Text text =
+            toolkit.item(tarvane::Lst_Result, static_cast<tarvane::Int16>(index));
+        return std::wstring(text.begin(), text.end());
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<int> sizes{1000, 10000, 32767};
+    if (argc > 1) {
+        sizes.clear();
+        for (int i = 1; i < argc; ++i) {
+            sizes.push_back(std::atoi(argv[i]));
+        }
+    }
+    std::printf("%8s %12s %12s %8s\n", "entries", "floor ms", "replace ms", "ratio");
+    for (int count : sizes) {
+        double floorTime = 0, replaceTime = 0;
+        std::wstring floorLast, programLast;
+        bool finished = true;
+        {
+            RawWindow raw(count);
+            floorTime =
+                medianSeconds(kRuns, [&](int run) { raw.replace(kDirections[run % 2], false); });
+            floorLast = raw.entry(count - 1);
+        }
+        drain();
+        {
+            Program program(count);
+            replaceTime = medianSeconds(kRuns, [&](int run) {
+                finished = program.replace(kDirections[run % 2]) && finished;
+            });
+            programLast = program.entry(count - 1);
+        }
+        drain();
+        if (!finished || floorLast != programLast) {
+            std::fprintf(stderr, "the runs differ: %d entries, finished %d\n", count, finished);
+            return 1;
+        }
+        std::printf("%8d %12.1f %12.1f %8.2f\n", count, floorTime * 1000, replaceTime * 1000,
+                    replaceTime / floorTime);
+        std::fflush(stdout);
+    }
+
+    constexpr int kNaive = 200;
+    RawWindow raw(kNaive);
+    const double painting =
+        medianSeconds(3, [&](int run) { raw.replace(kDirections[run % 2], true); });
+    const double held =
+        medianSeconds(3, [&](int run) { raw.replace(kDirections[run % 2], false); });
+    std::printf(
+        "naive loop, painting every entry, %d entries: %.1f ms (%.2f ms an entry); "
+        "painting off: %.1f ms\n",
+        kNaive, painting * 1000, painting * 1000 / kNaive, held * 1000);
+    return 0;
+}
