@@ -1,5 +1,5 @@
-// Owners of the Win32 handles the front end creates: a GDI object and a find handle, each closed
-// exactly once by its owner. Depends on <windows.h> only.
+// Owners of the Win32 handles the front end creates: a GDI object, a memory device context and a
+// find handle, each closed exactly once by its owner. Depends on <windows.h> only.
 #pragma once
 
 #include <windows.h>
@@ -39,6 +39,23 @@ class GdiObject {
 };
 
 using Font = GdiObject<HFONT>;
+
+// Owns a memory device context compatible with the screen, made by CreateCompatibleDC.
+class MemoryDc {
+  public:
+    MemoryDc() : m_dc(CreateCompatibleDC(nullptr)) {}
+    ~MemoryDc() {
+        if (m_dc != nullptr) {
+            DeleteDC(m_dc);
+        }
+    }
+    MemoryDc(const MemoryDc&) = delete;
+    MemoryDc& operator=(const MemoryDc&) = delete;
+    HDC get() const noexcept { return m_dc; }
+
+  private:
+    HDC m_dc;
+};
 
 // Owns one search handle of FindFirstFileW.
 class FindHandle {

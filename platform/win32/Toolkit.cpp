@@ -189,6 +189,10 @@ void Toolkit::createWindow(const WindowSpec& window, std::span<const ControlSpec
         }
         entry->hwnd = createChild(*entry, font);
         entry->shownRect = pixelRect(*entry);
+        if (isLabel(*entry->design)) {
+            const Text caption(entry->design->caption);
+            entry->labelText = wide(caption);
+        }
     }
     clipOptionsUnderTextBoxes();
 }
@@ -350,17 +354,30 @@ void Toolkit::setWidth(ControlId id, float twips) {
 }
 
 void Toolkit::place(Control& entry) {
-    const RECT rect = pixelRect(entry);
     UINT flags = SWP_NOZORDER | SWP_NOACTIVATE;
     if (isLabel(*entry.design)) {
         holdPainting(entry);
-        flags |= SWP_NOREDRAW;
+        if (entry.redrawOff) {
+            // A held label moves once, when it is shown again: under Wine each SetWindowPos is
+            // a round trip to the server, and the status line moves at every progress text.
+            // Its Left and Width in twips are true at once.
+            entry.placeOwed = true;
+        } else {
+            moveTo(entry, flags | SWP_NOREDRAW);
+        }
+    } else {
+        moveTo(entry, flags);
     }
-    SetWindowPos(entry.hwnd, nullptr, rect.left, rect.top, rect.right - rect.left,
-                 rect.bottom - rect.top, flags);
     if (m_dispatchDepth == 0) {
         showDirty();
     }
+}
+
+void Toolkit::moveTo(Control& entry, UINT flags) {
+    const RECT rect = pixelRect(entry);
+    SetWindowPos(entry.hwnd, nullptr, rect.left, rect.top, rect.right - rect.left,
+                 rect.bottom - rect.top, flags);
+    entry.placeOwed = false;
 }
 
 Text Toolkit::text(ControlId id) {
@@ -380,12 +397,18 @@ void Toolkit::setText(ControlId id, TextView text) {
     if (isLabel(*entry.design)) {
         // The clock sets its label every 10 ms, mostly to the text it shows already: that
         // changes nothing on screen, so it costs no measuring and no painting.
-        if (this->text(id) == text) {
+        // Compared with what the control holds, which is the truth even when something outside
+        // the program has set it.
+        const std::wstring kept = units.substr(0, units.find(L'\0'));
+        if (wide(this->text(id)) == kept) {
             return;
         }
         holdPainting(entry);
-    }
-    if (!SetWindowTextW(entry.hwnd, units.c_str())) {
+        if (!SetWindowTextW(entry.hwnd, units.c_str())) {
+            throw Failure(kOutOfMemory);
+        }
+        entry.labelText = kept;
+    } else if (!SetWindowTextW(entry.hwnd, units.c_str())) {
         throw Failure(kOutOfMemory);
     }
     if (isLabel(*entry.design) && entry.design->autoSize) {
@@ -399,16 +422,18 @@ void Toolkit::setText(ControlId id, TextView text) {
 void Toolkit::fitToText(Control& entry) {
     // Measured as the control will draw it: its own font, its own text (up to a NUL, as the
     // control keeps it).
-    const Text shown = text(entry.design->id);
-    WindowDc dc(entry.hwnd);
+    HDC dc = m_measure.get();
+    if (dc == nullptr) {
+        throw Failure(kOutOfMemory);
+    }
     HFONT font = reinterpret_cast<HFONT>(SendMessageW(entry.hwnd, WM_GETFONT, 0, 0));
     Selection selected(
-        dc.get(), font != nullptr ? static_cast<HGDIOBJ>(font) : GetStockObject(DEFAULT_GUI_FONT));
+        dc, font != nullptr ? static_cast<HGDIOBJ>(font) : GetStockObject(DEFAULT_GUI_FONT));
     SIZE size{};
-    const std::wstring units = wide(shown);
-    GetTextExtentPoint32W(dc.get(), units.c_str(), static_cast<int>(units.size()), &size);
+    GetTextExtentPoint32W(dc, entry.labelText.c_str(), static_cast<int>(entry.labelText.size()),
+                          &size);
     TEXTMETRICW metrics{};
-    GetTextMetricsW(dc.get(), &metrics);
+    GetTextMetricsW(dc, &metrics);
     entry.width = toTwips(size.cx, m_dpiX);
     entry.height = toTwips(std::max<int>(size.cy, metrics.tmHeight), m_dpiY);
     place(entry);
@@ -507,6 +532,9 @@ void Toolkit::showDirtyNow() {
             continue;
         }
         entry.redrawOff = false;
+        if (entry.placeOwed) {
+            moveTo(entry, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
+        }
         SendMessageW(entry.hwnd, WM_SETREDRAW, TRUE, 0);
         if (isLabel(*entry.design)) {
             // A label may have moved, shrunk or (transparent) left its old text behind: the

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/Toolkit.h"
@@ -53,7 +54,9 @@ class Toolkit final : public tarvane::Toolkit {
         float left = 0, top = 0, width = 0, height = 0;  // twips: the source of truth
         bool hidden = false;
         bool redrawOff = false;  // WM_SETREDRAW FALSE sent, painting owed
+        bool placeOwed = false;  // a held label's new place, applied when it is shown again
         RECT shownRect{};        // client rectangle where the control was last painted
+        std::wstring labelText;  // what a label holds, as the control keeps it
     };
 
     static LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
@@ -70,6 +73,7 @@ class Toolkit final : public tarvane::Toolkit {
     RECT pixelRect(const Control& control) const;
     void clipOptionsUnderTextBoxes();
     void place(Control& control);
+    void moveTo(Control& control, UINT flags);
     void fitToText(Control& control);
     // A mutated list or label stops painting until the next showing of the dirty controls.
     void holdPainting(Control& control);
@@ -83,6 +87,7 @@ class Toolkit final : public tarvane::Toolkit {
     std::vector<Control> m_controls;  // indexed by ControlId
     int m_dpiX = 96, m_dpiY = 96;
     Font m_windowFont;
+    MemoryDc m_measure;            // where labels measure their texts
     std::vector<Font> m_ownFonts;  // fonts of controls that do not use the window's
     HWND m_lastFocus = nullptr;
     int m_dispatchDepth = 0;
