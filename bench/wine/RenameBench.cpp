@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/wine/Timing.h"
 #include "operations/AddExt.h"
 #include "platform/Failure.h"
 #include "platform/win32/Clock.h"
@@ -22,23 +23,10 @@
 namespace tarvane::win32 {
 namespace {
 
+using bench::median;
+using bench::nowSeconds;
+
 constexpr int kRuns = 5;
-
-double now() {
-    static const double frequency = [] {
-        LARGE_INTEGER f;
-        ::QueryPerformanceFrequency(&f);
-        return static_cast<double>(f.QuadPart);
-    }();
-    LARGE_INTEGER counter;
-    ::QueryPerformanceCounter(&counter);
-    return static_cast<double>(counter.QuadPart) / frequency;
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 // A temporary folder of empty files with their old and new paths, removed at the end.
 class BenchFolder {
@@ -73,15 +61,15 @@ class BenchFolder {
     bool ok() const { return m_ok; }
 
     double timeBareLoop() {
-        const double start = now();
+        const double start = nowSeconds();
         for (std::size_t i = 0; m_ok && i < m_old.size(); ++i) {
             m_ok = ::MoveFileExW(m_old[i].c_str(), m_new[i].c_str(), 0) != 0;
         }
-        return now() - start;
+        return nowSeconds() - start;
     }
 
     double timeRenameInPlace() {
-        const double start = now();
+        const double start = nowSeconds();
         try {
             for (std::size_t i = 0; i < m_old.size(); ++i) {
                 renameInPlace(Text(m_old[i].begin(), m_old[i].end()),
@@ -90,7 +78,7 @@ class BenchFolder {
         } catch (const Failure&) {
             m_ok = false;
         }
-        return now() - start;
+        return nowSeconds() - start;
     }
 
     // The add-extension run of the real window over the folder's entries, "bak" typed as the
@@ -103,9 +91,9 @@ class BenchFolder {
             }
             m_window->main.setText(TextBox::Extension, u"bak");
         }
-        const double start = now();
+        const double start = nowSeconds();
         runAddExt(m_window->main, m_window->files);
-        const double taken = now() - start;
+        const double taken = nowSeconds() - start;
         m_ok = m_ok && m_window->toolkit.text(lbl_State) == u"操作完成！";
         return taken;
     }

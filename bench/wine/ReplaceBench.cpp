@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/wine/Timing.h"
 #include "operations/Replace.h"
 #include "platform/win32/Clock.h"
 #include "platform/win32/CommonDialogs.h"
@@ -23,37 +24,10 @@
 
 namespace {
 
+using tarvane::bench::drainMessages;
+using tarvane::bench::medianSeconds;
+
 constexpr int kRuns = 5;
-
-double seconds(LARGE_INTEGER from, LARGE_INTEGER to) {
-    LARGE_INTEGER frequency;
-    QueryPerformanceFrequency(&frequency);
-    return static_cast<double>(to.QuadPart - from.QuadPart) / frequency.QuadPart;
-}
-
-double medianSeconds(int runs, const std::function<void(int)>& body) {
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        LARGE_INTEGER from, to;
-        QueryPerformanceCounter(&from);
-        body(i);
-        QueryPerformanceCounter(&to);
-        times.push_back(seconds(from, to));
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
-
-void drain() {
-    MSG message;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-        if (message.message == WM_QUIT) {
-            continue;  // left behind by a window of an earlier run
-        }
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
-    }
-}
 
 std::wstring entryText(int i) {
     return L"C:\\Users\\bench\\Documents\\photos\\file" + std::to_wstring(i) + L".txt";
@@ -85,7 +59,7 @@ class RawWindow {
             SendMessageW(m_list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entryText(i).c_str()));
         }
         SendMessageW(m_list, WM_SETREDRAW, TRUE, 0);
-        drain();
+        drainMessages();
     }
     ~RawWindow() { DestroyWindow(m_frame); }
     RawWindow(const RawWindow&) = delete;
@@ -116,7 +90,7 @@ class RawWindow {
             SendMessageW(m_list, LB_INSERTSTRING, static_cast<WPARAM>(i),
                          reinterpret_cast<LPARAM>(text.c_str()));
             if (painting) {
-                drain();
+                drainMessages();
             } else {
                 MSG message;
                 if (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
@@ -160,7 +134,7 @@ struct Program {
             const std::wstring entry = entryText(i);
             window.appendEntry(tarvane::Text(entry.begin(), entry.end()));
         }
-        drain();
+        drainMessages();
         click(tarvane::Opt_ReplaceStr);
     }
     void click(tarvane::ControlId id) {
@@ -204,7 +178,7 @@ int main(int argc, char** argv) {
                 medianSeconds(kRuns, [&](int run) { raw.replace(kDirections[run % 2], false); });
             floorLast = raw.entry(count - 1);
         }
-        drain();
+        drainMessages();
         {
             Program program(count);
             replaceTime = medianSeconds(kRuns, [&](int run) {
@@ -212,7 +186,7 @@ int main(int argc, char** argv) {
             });
             programLast = program.entry(count - 1);
         }
-        drain();
+        drainMessages();
         if (!finished || floorLast != programLast) {
             std::fprintf(stderr, "the runs differ: %d entries, finished %d\n", count, finished);
             return 1;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/wine/Timing.h"
 #include "platform/win32/Clock.h"
 #include "platform/win32/CommonDialogs.h"
 #include "platform/win32/Files.h"
@@ -20,26 +21,10 @@
 
 namespace {
 
+using tarvane::bench::drainMessages;
+using tarvane::bench::medianSeconds;
+
 constexpr int kRuns = 5;
-
-double seconds(LARGE_INTEGER from, LARGE_INTEGER to) {
-    LARGE_INTEGER frequency;
-    QueryPerformanceFrequency(&frequency);
-    return static_cast<double>(to.QuadPart - from.QuadPart) / frequency.QuadPart;
-}
-
-double medianSeconds(int runs, const std::function<void()>& body) {
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        LARGE_INTEGER from, to;
-        QueryPerformanceCounter(&from);
-        body();
-        QueryPerformanceCounter(&to);
-        times.push_back(seconds(from, to));
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
 
 // A folder of `count` empty files under the temporary folder, made once and kept for later runs.
 std::wstring folderOf(int count) {
@@ -62,17 +47,6 @@ std::wstring folderOf(int count) {
     return folder;
 }
 
-void drain() {
-    MSG message;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-        if (message.message == WM_QUIT) {
-            continue;  // left behind by a window of an earlier run
-        }
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
-    }
-}
-
 // A plain window holding one list box of the result list's size, for the raw loops.
 class RawList {
   public:
@@ -84,7 +58,7 @@ class RawList {
             WS_EX_CLIENTEDGE, L"LISTBOX", L"",
             WS_CHILD | WS_VISIBLE | WS_VSCROLL | LBS_NOTIFY | LBS_HASSTRINGS | LBS_NOINTEGRALHEIGHT,
             16, 16, 641, 252, m_frame, nullptr, GetModuleHandleW(nullptr), nullptr);
-        drain();
+        drainMessages();
     }
     ~RawList() { DestroyWindow(m_frame); }
     RawList(const RawList&) = delete;
@@ -115,7 +89,7 @@ int rawSearch(HWND list, const std::wstring& folder, bool painting) {
             SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry.c_str()));
             ++count;
             if (painting) {
-                drain();
+                drainMessages();
             } else {
                 MSG message;
                 if (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
@@ -144,7 +118,7 @@ struct Program {
 
     Program() {
         window.start();
-        drain();
+        drainMessages();
     }
     int search(const std::wstring& folder) {
         toolkit.setText(tarvane::Txt_Path, tarvane::Text(folder.begin(), folder.end()));
@@ -161,7 +135,7 @@ struct Program {
     }
     // Outside a handler a change is painted at once: the cost of one showing of the list.
     double showingSeconds() {
-        return medianSeconds(kRuns, [&] { toolkit.appendItem(tarvane::Lst_Result, u"x"); });
+        return medianSeconds(kRuns, [&](int) { toolkit.appendItem(tarvane::Lst_Result, u"x"); });
     }
 };
 
@@ -183,16 +157,16 @@ int main(int argc, char** argv) {
         int floorCount = 0, searchCount = 0;
         {
             RawList raw;
-            floorTime =
-                medianSeconds(kRuns, [&] { floorCount = rawSearch(raw.list(), folder, false); });
+            floorTime = medianSeconds(
+                kRuns, [&](int) { floorCount = rawSearch(raw.list(), folder, false); });
         }
-        drain();
+        drainMessages();
         {
             Program program;
-            searchTime = medianSeconds(kRuns, [&] { searchCount = program.search(folder); });
+            searchTime = medianSeconds(kRuns, [&](int) { searchCount = program.search(folder); });
             showing = program.showingSeconds();
         }
-        drain();
+        drainMessages();
         if (floorCount != count || searchCount != count) {
             std::fprintf(stderr, "counts differ: %d files, floor %d, search %d\n", count,
                          floorCount, searchCount);
@@ -206,8 +180,8 @@ int main(int argc, char** argv) {
     constexpr int kNaive = 200;
     const std::wstring small = folderOf(kNaive);
     RawList raw;
-    const double painting = medianSeconds(3, [&] { rawSearch(raw.list(), small, true); });
-    const double held = medianSeconds(3, [&] { rawSearch(raw.list(), small, false); });
+    const double painting = medianSeconds(3, [&](int) { rawSearch(raw.list(), small, true); });
+    const double held = medianSeconds(3, [&](int) { rawSearch(raw.list(), small, false); });
     std::printf(
         "naive loop, painting every entry, %d files: %.1f ms (%.2f ms an entry); "
         "painting off: %.1f ms\n",

@@ -1,0 +1,52 @@
+// What the self-timing Wine benchmarks share: the performance counter in seconds, the median of
+// a few timed runs, and a drain of the message queue between runs. Depends on <windows.h> only.
+#pragma once
+
+#include <windows.h>
+
+#include <algorithm>
+#include <functional>
+#include <vector>
+
+namespace tarvane::bench {
+
+inline double nowSeconds() {
+    static const double frequency = [] {
+        LARGE_INTEGER value;
+        QueryPerformanceFrequency(&value);
+        return static_cast<double>(value.QuadPart);
+    }();
+    LARGE_INTEGER counter;
+    QueryPerformanceCounter(&counter);
+    return static_cast<double>(counter.QuadPart) / frequency;
+}
+
+inline double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// The median of `runs` timed calls of `body`, which is told the number of its run.
+inline double medianSeconds(int runs, const std::function<void(int)>& body) {
+    std::vector<double> times;
+    for (int run = 0; run < runs; ++run) {
+        const double start = nowSeconds();
+        body(run);
+        times.push_back(nowSeconds() - start);
+    }
+    return median(std::move(times));
+}
+
+// Handles what is waiting, so that one run's paint and timer messages do not land in the next.
+inline void drainMessages() {
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (message.message == WM_QUIT) {
+            continue;  // left behind by a window of an earlier run
+        }
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+}
+
+}  // namespace tarvane::bench
