@@ -65,15 +65,7 @@ Text Files::nextName() {
         throw Failure(kInvalidCallOrArgument);
     }
     WIN32_FIND_DATAW found;
-    if (!FindNextFileW(m_find.get(), &found)) {
-        const DWORD error = GetLastError();
-        m_find.close();
-        if (error == ERROR_NO_MORE_FILES) {
-            return Text();
-        }
-        throwSystemFailure(error);
-    }
-    return admittedFrom(found);
+    return advance(found) ? admittedFrom(found) : Text();
 }
 
 void Files::endListing() {
@@ -91,16 +83,23 @@ bool Files::admits(const WIN32_FIND_DATAW& found) const {
 
 Text Files::admittedFrom(WIN32_FIND_DATAW& found) {
     while (!admits(found)) {
-        if (!FindNextFileW(m_find.get(), &found)) {
-            const DWORD error = GetLastError();
-            m_find.close();
-            if (error == ERROR_NO_MORE_FILES) {
-                return Text();
-            }
-            throwSystemFailure(error);
+        if (!advance(found)) {
+            return Text();
         }
     }
     return textOf(found.cFileName);
+}
+
+bool Files::advance(WIN32_FIND_DATAW& found) {
+    if (FindNextFileW(m_find.get(), &found)) {
+        return true;
+    }
+    const DWORD error = GetLastError();
+    m_find.close();
+    if (error != ERROR_NO_MORE_FILES) {
+        throwSystemFailure(error);
+    }
+    return false;
 }
 
 }  // namespace tarvane::win32

@@ -23,6 +23,8 @@ class Files final : public FileSystem {
     // The first admitted name from `found` onwards, or the empty text (the handle closed).
     Text admittedFrom(WIN32_FIND_DATAW& found);
     bool admits(const WIN32_FIND_DATAW& found) const;
+    // The next entry into `found`; false at the end of the listing (the handle closed).
+    bool advance(WIN32_FIND_DATAW& found);
 
     FindHandle m_find;  // open exactly while the listing has names left to yield
     unsigned m_selection = 0;
