@@ -18,6 +18,7 @@
 
 #include "platform/Failure.h"
 #include "platform/posix/Files.h"
+#include "tests/posix/TempFolder.h"
 
 namespace tarvane::posix {
 namespace {
@@ -27,61 +28,6 @@ namespace fs = std::filesystem;
 
 constexpr unsigned kSearch = attributes::kReadOnly | attributes::kHidden | attributes::kSystem;
 constexpr unsigned kEverything = kSearch | attributes::kDirectory;
-
-Text withBackslashes(Text text) {
-    std::replace(text.begin(), text.end(), u'/', u'\\');
-    return text;
-}
-
-void check(bool ok, const std::string& what) {
-    if (!ok) {
-        throw std::runtime_error(what + ": " + std::strerror(errno));
-    }
-}
-
-// A fresh folder under the temporary directory, removed with everything in it.
-class TempFolder {
-  public:
-    TempFolder() {
-        const char* root = std::getenv("TMPDIR");
-        std::string pattern =
-            std::string(root != nullptr && *root != '\0' ? root : "/tmp") + "/tarvane-posix-XXXXXX";
-        check(::mkdtemp(pattern.data()) != nullptr, "mkdtemp");
-        m_path = pattern;
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        fs::remove_all(m_path, ignored);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    const std::string& path() const { return m_path; }
-    std::string at(const std::string& name) const { return m_path + "/" + name; }
-    // The folder as the program writes it: "\" separators and a final "\".
-    Text text() const { return withBackslashes(textFromUtf8(m_path)) + u'\\'; }
-
-    void file(const std::string& name, const std::string& contents = "") const {
-        const int fd = ::open(at(name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        check(fd >= 0, "create " + name);
-        const bool written =
-            ::write(fd, contents.data(), contents.size()) == static_cast<ssize_t>(contents.size());
-        ::close(fd);
-        check(written, "write " + name);
-    }
-    void folder(const std::string& name) const {
-        check(::mkdir(at(name).c_str(), 0755) == 0, "mkdir " + name);
-    }
-    void link(const std::string& name, const std::string& target) const {
-        check(::symlink(target.c_str(), at(name).c_str()) == 0, "symlink " + name);
-    }
-    void fifo(const std::string& name) const {
-        check(::mkfifo(at(name).c_str(), 0644) == 0, "mkfifo " + name);
-    }
-
-  private:
-    std::string m_path;
-};
 
 // Every name of one listing, in the order it yields them.
 std::vector<Text> listAll(Files& files, TextView folder, unsigned selection) {
@@ -202,7 +148,7 @@ TEST_F(ListingTest, AcceptsTheFolderTextInEveryFormOfTheWindowsRules) {
     temp.folder("C:");
     temp.folder("C:/Data");
     temp.file("C:/Data/in-data.txt");
-    const Text absolute = withBackslashes(textFromUtf8(temp.path()));
+    const Text absolute = programText(temp.path());
     const Text slashes = textFromUtf8(temp.path());
 
     // Relative texts are taken against the current directory, as on Windows.

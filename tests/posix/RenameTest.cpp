@@ -19,27 +19,15 @@
 
 #include "platform/Failure.h"
 #include "platform/posix/Rename.h"
+#include "tests/posix/TempFolder.h"
 
 namespace tarvane::posix {
 namespace {
 
 namespace fs = std::filesystem;
 
-void check(bool ok, const std::string& what) {
-    if (!ok) {
-        throw std::runtime_error(what + ": " + std::strerror(errno));
-    }
-}
-
 Text systemMessage(int error) {
     return textFromUtf8(std::strerror(error));
-}
-
-// The program's text for a kernel path: "/" shown as "\", bytes kept exactly.
-Text programText(const std::string& bytes) {
-    Text text = textFromUtf8(bytes);
-    std::replace(text.begin(), text.end(), u'/', u'\\');
-    return text;
 }
 
 void writeFile(const std::string& path, const std::string& contents) {
@@ -76,32 +64,6 @@ std::map<std::string, std::string> snapshot(const std::string& root) {
     }
     return entries;
 }
-
-// A fresh folder under the temporary directory (root-owned, searchable by all so that a child
-// without privileges can reach it), removed with everything in it.
-class TempFolder {
-  public:
-    TempFolder() {
-        const char* root = std::getenv("TMPDIR");
-        std::string pattern = std::string(root != nullptr && *root != '\0' ? root : "/tmp") +
-                              "/tarvane-rename-XXXXXX";
-        check(::mkdtemp(pattern.data()) != nullptr, "mkdtemp");
-        m_path = pattern;
-        check(::chmod(m_path.c_str(), 0755) == 0, "chmod");
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        fs::remove_all(m_path, ignored);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    const std::string& path() const { return m_path; }
-    std::string at(const std::string& name) const { return m_path + "/" + name; }
-
-  private:
-    std::string m_path;
-};
 
 // Every behaviour holds for both ways of asking the kernel: renameat2 and the link fallback.
 class RenameTest : public ::testing::TestWithParam<RenameStrategy> {
