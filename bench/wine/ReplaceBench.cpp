@@ -160,13 +160,7 @@ struct Program {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<int> sizes{1000, 10000, 32767};
-    if (argc > 1) {
-        sizes.clear();
-        for (int i = 1; i < argc; ++i) {
-            sizes.push_back(std::atoi(argv[i]));
-        }
-    }
+    const std::vector<int> sizes = tarvane::bench::sizesFrom(argc, argv);
     std::printf("%8s %12s %12s %8s\n", "entries", "floor ms", "replace ms", "ratio");
     for (int count : sizes) {
         double floorTime = 0, replaceTime = 0;

@@ -1,10 +1,12 @@
 // What the self-timing Wine benchmarks share: the performance counter in seconds, the median of
-// a few timed runs, and a drain of the message queue between runs. Depends on <windows.h> only.
+// a few timed runs, the sizes to measure, and a drain of the message queue between runs. Depends on
+// <windows.h> only.
 #pragma once
 
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <vector>
 
@@ -35,6 +37,18 @@ inline double medianSeconds(int runs, const std::function<void(int)>& body) {
         times.push_back(nowSeconds() - start);
     }
     return median(std::move(times));
+}
+
+// The sizes given on the command line, or the usual three.
+inline std::vector<int> sizesFrom(int argc, char** argv) {
+    if (argc <= 1) {
+        return {1000, 10000, 32767};
+    }
+    std::vector<int> sizes;
+    for (int i = 1; i < argc; ++i) {
+        sizes.push_back(std::atoi(argv[i]));
+    }
+    return sizes;
 }
 
 // Handles what is waiting, so that one run's paint and timer messages do not land in the next.
