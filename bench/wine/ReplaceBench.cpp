@@ -92,11 +92,7 @@ class RawWindow {
             if (painting) {
                 drainMessages();
             } else {
-                MSG message;
-                if (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-                    TranslateMessage(&message);
-                    DispatchMessageW(&message);
-                }
+                tarvane::bench::peekOnce();
             }
         }
         if (!painting) {

@@ -91,11 +91,7 @@ int rawSearch(HWND list, const std::wstring& folder, bool painting) {
             if (painting) {
                 drainMessages();
             } else {
-                MSG message;
-                if (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-                    TranslateMessage(&message);
-                    DispatchMessageW(&message);
-                }
+                tarvane::bench::peekOnce();
             }
         } while (FindNextFileW(find, &found));
         FindClose(find);

@@ -51,6 +51,15 @@ inline std::vector<int> sizesFrom(int argc, char** argv) {
     return sizes;
 }
 
+// The one check for pending events per entry that the floors pay: at most one message handled.
+inline void peekOnce() {
+    MSG message;
+    if (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+}
+
 // Handles what is waiting, so that one run's paint and timer messages do not land in the next.
 inline void drainMessages() {
     MSG message;
