@@ -18,6 +18,7 @@
 
 #include "platform/Failure.h"
 #include "platform/posix/Files.h"
+#include "tests/Listing.h"
 #include "tests/posix/TempFolder.h"
 
 namespace tarvane::posix {
@@ -28,21 +29,6 @@ namespace fs = std::filesystem;
 
 constexpr unsigned kSearch = attributes::kReadOnly | attributes::kHidden | attributes::kSystem;
 constexpr unsigned kEverything = kSearch | attributes::kDirectory;
-
-// Every name of one listing, in the order it yields them.
-std::vector<Text> listAll(Files& files, TextView folder, unsigned selection) {
-    std::vector<Text> names;
-    for (Text name = files.startListing(folder, selection); !name.empty();
-         name = files.nextName()) {
-        names.push_back(name);
-    }
-    return names;
-}
-
-std::vector<Text> sorted(std::vector<Text> names) {
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 int openDescriptors() {
     int count = 0;
@@ -62,10 +48,6 @@ Text failureOf(Call&& call) {
     }
     ADD_FAILURE() << "no Failure";
     return Text();
-}
-
-Text systemMessage(int error) {
-    return textFromUtf8(std::strerror(error));
 }
 
 TEST(KernelPath, MapsBackslashesAndEncodesExactly) {
@@ -264,30 +246,9 @@ TEST_F(ListingTest, FailsForAFolderItMayNotRead) {
     ASSERT_EQ(::chmod(temp.path().c_str(), 0755), 0);
     ASSERT_EQ(::chmod(temp.at("locked").c_str(), 0), 0);
     const Text folder = temp.text() + u"locked\\";
-    auto probe = [&]() -> Text { return failureOf([&] { files.startListing(folder, kSearch); }); };
-
-    if (::geteuid() != 0) {
-        EXPECT_EQ(probe(), systemMessage(EACCES));
-    } else {
-        // Permissions do not bind root: the check runs in a child that has given them up.
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            if (::setgid(65534) != 0 || ::setuid(65534) != 0) {
-                ::_exit(3);
-            }
-            try {
-                files.startListing(folder, kSearch);
-                ::_exit(1);
-            } catch (const Failure& failure) {
-                ::_exit(failure.description() == systemMessage(EACCES) ? 0 : 2);
-            }
-        }
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), 0) << "1: no failure, 2: another message, 3: no setuid";
-    }
+    // As root the listing runs in a child without root's privileges, which do not bind root.
+    EXPECT_EQ(refusalAsUnprivileged([&] { files.startListing(folder, kSearch); }), 0)
+        << "1: no failure, 2: another message, 3: no unprivileged user";
     ::chmod(temp.at("locked").c_str(), 0755);
 }
 

@@ -26,10 +26,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-Text systemMessage(int error) {
-    return textFromUtf8(std::strerror(error));
-}
-
 void writeFile(const std::string& path, const std::string& contents) {
     std::ofstream out(path, std::ios::binary);
     out << contents;
@@ -182,23 +178,8 @@ TEST_P(RenameTest, RefusesAFolderWithoutWritePermission) {
     const Text to = text("a.txt.bak");
     const RenameStrategy strategy = GetParam();
 
-    const pid_t child = ::fork();
-    ASSERT_NE(child, -1);
-    if (child == 0) {
-        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) {
-            ::_exit(3);
-        }
-        try {
-            renameInPlace(from, to, strategy);
-            ::_exit(1);
-        } catch (const Failure& failure) {
-            ::_exit(failure.description() == systemMessage(EACCES) ? 0 : 2);
-        }
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: renamed, 2: another message, 3: no unprivileged user";
+    EXPECT_EQ(refusalAsUnprivileged([&] { renameInPlace(from, to, strategy); }), 0)
+        << "1: renamed, 2: another message, 3: no unprivileged user";
     EXPECT_EQ(snapshot(m_folder.path()), before);
 }
 

@@ -1,9 +1,11 @@
 // What the Linux platform tests share: a fresh temporary folder to fill with real entries, the
-// program's text for a kernel path, and a check that turns a failed system call into an error.
+// program's text for a kernel path, the system's messages, a check that turns a failed system
+// call into an error, and a run without root's privileges.
 #pragma once
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +16,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/Failure.h"
 #include "platform/Text.h"
 
 namespace tarvane::posix {
@@ -29,6 +32,38 @@ inline Text programText(const std::string& bytes) {
     Text text = textFromUtf8(bytes);
     std::replace(text.begin(), text.end(), u'/', u'\\');
     return text;
+}
+
+inline Text systemMessage(int error) {
+    return textFromUtf8(std::strerror(error));
+}
+
+// Permissions do not bind root, so a call that must meet them runs in a forked child that has
+// dropped to the unprivileged user 65534 (when the tests run as root). Returns how it ended:
+// 0 refused with the system's "permission denied", 1 not refused, 2 refused with another
+// message, 3 the user could not be taken, -1 the child could not be run.
+template <class Call>
+int refusalAsUnprivileged(Call&& call) {
+    const pid_t child = ::fork();
+    if (child < 0) {
+        return -1;
+    }
+    if (child == 0) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) {
+            ::_exit(3);
+        }
+        try {
+            call();
+            ::_exit(1);
+        } catch (const Failure& failure) {
+            ::_exit(failure.description() == systemMessage(EACCES) ? 0 : 2);
+        }
+    }
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) {
+        return -1;
+    }
+    return WEXITSTATUS(status);
 }
 
 // A fresh folder under the temporary directory, removed with everything in it. Root-owned but

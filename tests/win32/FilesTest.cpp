@@ -8,6 +8,7 @@
 
 #include "operations/Search.h"
 #include "platform/win32/Files.h"
+#include "tests/Listing.h"
 #include "tests/win32/TempFolder.h"
 
 namespace tarvane::win32 {
@@ -17,21 +18,6 @@ using wintest::TempFolder;
 
 Text textOf(const std::wstring& units) {
     return Text(units.begin(), units.end());
-}
-
-// Every name of one listing, in the order given.
-std::vector<Text> listAll(Files& files, const Text& folder, unsigned selection = kSearchSelection) {
-    std::vector<Text> names;
-    for (Text name = files.startListing(folder, selection); !name.empty();
-         name = files.nextName()) {
-        names.push_back(name);
-    }
-    return names;
-}
-
-std::vector<Text> sorted(std::vector<Text> names) {
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 class FilesTest : public ::testing::Test {
