@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/Failure.h"
+#include "base/Failure.h"
 
 namespace tarvane {
 
@@ -192,14 +192,8 @@ Text QDialog::show(FileDialog which, TextView title) {
             result = File();
         }
         return result;
-    } catch (const Failure& failure) {
-        description = failure.description();
-    } catch (const std::bad_alloc&) {
-        description = kOutOfMemory;
-    } catch (const std::length_error&) {
-        description = kOutOfMemory;
     } catch (...) {
-        description = kInvalidCallOrArgument;
+        description = describeFailure(std::current_exception());
     }
     m_dialogs.showMessage(m_record.hwndOwner, Text(kErrorBoxPrefix) + description);
     return Text();

@@ -6,14 +6,12 @@
 #include <cstdint>
 #include <optional>
 
+#include "base/Text.h"
+#include "base/Texts.h"
 #include "platform/CommonDialogs.h"
-#include "platform/Text.h"
 
 namespace tarvane {
 
-inline constexpr char16_t kOpenFileTitle[] = u"打开文件";
-inline constexpr char16_t kSaveFileTitle[] = u"保存文件";
-inline constexpr char16_t kErrorBoxPrefix[] = u"错误！\r\n";
 // "所有文件 (*.*)", NUL, "*.*", NUL: one filter pair; the NUL that ends the list is the
 // terminator behind the text in the ANSI copy.
 inline constexpr TextView kAllFilesFilter{u"所有文件 (*.*)\0*.*\0", 15};

@@ -2,7 +2,7 @@
 // stopped at the failing entry with the renames before it kept.
 #include "operations/AddExt.h"
 
-#include "window/Texts.h"
+#include "base/Texts.h"
 
 namespace tarvane {
 

@@ -19,6 +19,7 @@ class FolderListing {
         return m_files.startListing(folder, selection);
     }
     Text next() { return m_files.nextName(); }
+    char16_t separator() const { return m_files.separator(); }
     void end() { m_files.endListing(); }
     // Changes with every start, whether the start succeeds or fails.
     std::uint64_t starts() const { return m_starts; }

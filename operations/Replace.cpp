@@ -19,9 +19,9 @@ Text replaceAll(TextView text, TextView find, TextView replacement) {
     return result;
 }
 
-Text replaceInFileName(TextView entry, TextView find, TextView replacement) {
-    const std::size_t separator = entry.rfind(u'\\');
-    const std::size_t nameStart = separator == TextView::npos ? 0 : separator + 1;
+Text replaceInFileName(TextView entry, TextView find, TextView replacement, char16_t separator) {
+    const std::size_t last = entry.rfind(separator);
+    const std::size_t nameStart = last == TextView::npos ? 0 : last + 1;
     Text result(entry.substr(0, nameStart));
     result.append(replaceAll(entry.substr(nameStart), find, replacement));
     return result;

@@ -2,7 +2,7 @@
 // code-unit comparison. Depends on nothing but platform/Text.h.
 #pragma once
 
-#include "platform/Text.h"
+#include "base/Text.h"
 
 namespace tarvane {
 
@@ -11,8 +11,8 @@ namespace tarvane {
 // replaces nothing; an empty `replacement` removes the occurrences.
 Text replaceAll(TextView text, TextView find, TextView replacement);
 
-// replaceAll over the file-name part of an entry (the text after its last "\", or the whole
-// entry when it holds none); the folder part up to and including that "\" stays as it is.
-Text replaceInFileName(TextView entry, TextView find, TextView replacement);
+// replaceAll over the file-name part of an entry (the text after its last `separator`, or the
+// whole entry when it holds none); the folder part up to and including it stays as it is.
+Text replaceInFileName(TextView entry, TextView find, TextView replacement, char16_t separator);
 
 }  // namespace tarvane

@@ -2,12 +2,9 @@
 // step table.
 #include "operations/ReplaceStr.h"
 
-#include <new>
-#include <stdexcept>
-
+#include "base/Failure.h"
+#include "base/Texts.h"
 #include "operations/Replace.h"
-#include "platform/Failure.h"
-#include "window/Texts.h"
 
 namespace tarvane {
 
@@ -65,7 +62,7 @@ ReplaceStrRun::Outcome ReplaceStrRun::runStep(int step) {
             // Built aside first: a failure leaves the working text as step 7 read it.
             const Text find = m_window.text(TextBox::Find);
             const Text replacement = m_window.text(TextBox::Replacement);
-            m_working = replaceInFileName(m_working, find, replacement);
+            m_working = replaceInFileName(m_working, find, replacement, m_separator);
             return Outcome::Then;
         }
         case 9: {
@@ -111,26 +108,8 @@ void ReplaceStrRun::reportFailure(std::exception_ptr failure) noexcept {
     }
 }
 
-void runReplaceStr(WindowOps& window) {
-    ReplaceStrRun(window).run();
-}
-
-Text describeFailure(std::exception_ptr failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const Failure& f) {
-        return f.description();
-    } catch (const std::bad_alloc&) {
-        return kOutOfMemory;
-    } catch (const std::length_error&) {
-        return kOutOfMemory;
-    } catch (const std::out_of_range&) {
-        return kSubscriptOutOfRange;
-    } catch (const std::overflow_error&) {
-        return kOverflow;
-    } catch (...) {
-        return kInvalidCallOrArgument;
-    }
+void runReplaceStr(WindowOps& window, char16_t separator) {
+    ReplaceStrRun(window, separator).run();
 }
 
 }  // namespace tarvane

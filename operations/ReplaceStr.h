@@ -47,7 +47,9 @@ inline constexpr std::array<ReplaceStep, 16> kReplaceSteps{{
 // leaves the outer run's state alone.
 class ReplaceStrRun {
   public:
-    explicit ReplaceStrRun(WindowOps& window) : m_window(window) {}
+    // `separator` is the file system's: it ends the folder part that step 8 leaves alone.
+    ReplaceStrRun(WindowOps& window, char16_t separator)
+        : m_window(window), m_separator(separator) {}
     virtual ~ReplaceStrRun() = default;
     ReplaceStrRun(const ReplaceStrRun&) = delete;
     ReplaceStrRun& operator=(const ReplaceStrRun&) = delete;
@@ -66,16 +68,13 @@ class ReplaceStrRun {
     void reportFailure(std::exception_ptr failure) noexcept;
 
     WindowOps& m_window;
+    char16_t m_separator;
     Int16 m_index = 0;
     Int16 m_bound = 0;
     Text m_working;
     bool m_workingIsEntry = false;  // step 7 read the working text from entry m_index
 };
 
-void runReplaceStr(WindowOps& window);
-
-// The short text the failure report shows for a caught exception: a Failure's own description,
-// otherwise a fixed text for its kind.
-Text describeFailure(std::exception_ptr failure);
+void runReplaceStr(WindowOps& window, char16_t separator);
 
 }  // namespace tarvane

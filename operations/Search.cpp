@@ -1,7 +1,8 @@
-// The file search. Failures take one path: "搜索出错！" and an emptied path box.
+// The file search: the folder text made to end in the file system's separator, then listed.
+// Failures take one path: "搜索出错！" and an emptied path box.
 #include "operations/Search.h"
 
-#include "window/Texts.h"
+#include "base/Texts.h"
 
 namespace tarvane {
 
@@ -35,9 +36,10 @@ class ListingRelease {
 void runSearch(WindowOps& window, FolderListing& listing) {
     ListingRelease release(listing);
     try {
+        const char16_t separator = listing.separator();
         Text folder = window.text(TextBox::Path);
-        if (folder.empty() || folder.back() != u'\\') {
-            window.setText(TextBox::Path, folder + u'\\');
+        if (folder.empty() || folder.back() != separator) {
+            window.setText(TextBox::Path, folder + separator);
         }
         Text name = listing.start(window.text(TextBox::Path), kSearchSelection);
         release.arm();

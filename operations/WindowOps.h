@@ -2,8 +2,8 @@
 // header and no <windows.h> may be included from operations/.
 #pragma once
 
-#include "platform/Checked16.h"
-#include "platform/Text.h"
+#include "base/Checked16.h"
+#include "base/Text.h"
 
 namespace tarvane {
 

@@ -2,7 +2,7 @@
 // separately, as text in the user's own regional formats. Toolkit-neutral: no system header here.
 #pragma once
 
-#include "platform/Text.h"
+#include "base/Text.h"
 
 namespace tarvane {
 

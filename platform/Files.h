@@ -1,8 +1,9 @@
 // What the program needs of the file system: one folder listing with a single cursor, and a
-// rename that never overwrites. Paths are the program's texts with "\" as the separator.
+// rename that never overwrites. Paths are the program's texts, with the file system's own
+// separator between folder and name.
 #pragma once
 
-#include "platform/Text.h"
+#include "base/Text.h"
 
 namespace tarvane {
 
@@ -17,8 +18,12 @@ class FileSystem {
   public:
     virtual ~FileSystem() = default;
 
-    // Abandons the listing under way and starts one over `folder` (a text ending in "\"): yields
-    // the first name the selection admits, or the empty text for a missing or empty folder.
+    // The code unit the program writes between a folder and a name: "\" on Windows, "/" on
+    // Linux, where "\" is a character of names like any other.
+    virtual char16_t separator() const = 0;
+
+    // Abandons the listing under way and starts one over `folder` (a text ending in the separator):
+    // yields the first name the selection admits, or the empty text for a missing or empty folder.
     // An entry is admitted when its hidden, system and directory flags all lie in `selection`;
     // "." and ".." never are. Throws Failure when the folder text cannot be searched at all;
     // a start that fails holds nothing.

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/Text.h"
+#include "base/Text.h"
 
 namespace tarvane {
 

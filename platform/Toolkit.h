@@ -6,8 +6,8 @@
 #include <optional>
 #include <span>
 
-#include "platform/Checked16.h"
-#include "platform/Text.h"
+#include "base/Checked16.h"
+#include "base/Text.h"
 
 namespace tarvane {
 

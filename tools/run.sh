@@ -9,4 +9,4 @@ if [ -z "${DISPLAY:-}" ]; then
   echo "tools/run.sh: no DISPLAY to show the window on" >&2
   exit 1
 fi
-exec tools/wine-run build/windows/platform/win32/Tarvane.exe
+exec tools/wine-run build/windows/app/Tarvane.exe

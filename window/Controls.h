@@ -4,12 +4,12 @@
 
 #include <array>
 
+#include "base/Texts.h"
 #include "platform/Toolkit.h"
 
 namespace tarvane {
 
-// Control identifiers. The Win32 front end uses kControlIdBase + id as the child-window id, so a
-// driver in another process finds each control with GetDlgItem.
+// Control identifiers, the index of each control in the table.
 enum Ctl : ControlId {
     lbl_Date_Time,
     Label3,
@@ -33,12 +33,10 @@ enum Ctl : ControlId {
     kControlCount
 };
 
-inline constexpr ControlId kControlIdBase = 1000;
-
 inline constexpr Rgb kBlue{0, 0, 255};
 inline constexpr Rgb kGreen{0, 128, 0};
 
-inline constexpr WindowSpec kMainWindow{u"Tarvane", 10050, 7020, {u"微软雅黑", 15.75f, 134, 400}};
+inline constexpr WindowSpec kMainWindow{kAppTitle, 10050, 7020, {u"微软雅黑", 15.75f, 134, 400}};
 inline constexpr FontSpec kListFont{u"微软雅黑", 14.25f, 134, 400};
 
 using K = ControlKind;
@@ -57,7 +55,7 @@ inline constexpr std::array<ControlSpec, kControlCount> kControls{{
     {Txt_Replace2,   "Txt_Replace2",   K::TextBox,       u"",                 8160, 5280, 1695, 510, 16},
     {Opt_AddExt,     "Opt_AddExt",     K::OptionButton,  u"添加后缀",           300, 5340, 1815, 420, 13},
     {Opt_ReplaceStr, "Opt_ReplaceStr", K::OptionButton,  u"替换字符",          3900, 5340, 1815, 420, 14},
-    {lbl_State,      "lbl_State",      K::Label,         u"准备就绪",          8640, 5880, 1260, 420,  8, true,  true,  kBlue},
+    {lbl_State,      "lbl_State",      K::Label,         texts::kReady,       8640, 5880, 1260, 420,  8, true,  true,  kBlue},
     {Btn_Search,     "Btn_Search",     K::CommandButton, u"开始搜索",           300, 6360, 1455, 495,  3},
     {Btn_Start,      "Btn_Start",      K::CommandButton, u"开始操作",          1740, 6360, 1455, 495,  5},
     {Btn_About,      "Btn_About",      K::CommandButton, u"关于程序",          3180, 6360, 1455, 495,  6},

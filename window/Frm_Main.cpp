@@ -3,10 +3,10 @@
 
 #include <limits>
 
+#include "base/Failure.h"
 #include "operations/AddExt.h"
 #include "operations/ReplaceStr.h"
 #include "operations/Search.h"
-#include "platform/Failure.h"
 #include "window/Browse.h"
 #include "window/Clock.h"
 #include "window/Links.h"
@@ -156,7 +156,7 @@ void Frm_Main::Do_AddExt() {
 }
 
 void Frm_Main::Do_ReplaceStr() {
-    runReplaceStr(*this);
+    runReplaceStr(*this, m_files.separator());
 }
 
 void Frm_Main::Btn_Exit_Click() {

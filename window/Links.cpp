@@ -2,9 +2,9 @@
 // request: what the shell answers is ignored, and a shell that cannot be reached is too.
 #include "window/Links.h"
 
-#include "platform/Failure.h"
+#include "base/Failure.h"
 #include "window/Pages.h"
-#include "window/Texts.h"
+#include "base/Texts.h"
 
 namespace tarvane {
 

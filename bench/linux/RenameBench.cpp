@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "operations/AddExt.h"
-#include "platform/Failure.h"
+#include "base/Failure.h"
 #include "platform/model/Clock.h"
 #include "platform/model/CommonDialogs.h"
 #include "platform/model/Shell.h"

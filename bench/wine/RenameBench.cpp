@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "base/Failure.h"
 #include "bench/wine/Timing.h"
 #include "operations/AddExt.h"
-#include "platform/Failure.h"
 #include "platform/win32/Clock.h"
 #include "platform/win32/CommonDialogs.h"
 #include "platform/win32/Files.h"

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Texts.h"
 #include "bench/wine/Timing.h"
 #include "operations/Replace.h"
 #include "platform/win32/Clock.h"
@@ -20,7 +21,6 @@
 #include "platform/win32/Toolkit.h"
 #include "window/Controls.h"
 #include "window/Frm_Main.h"
-#include "window/Texts.h"
 
 namespace {
 
@@ -81,7 +81,8 @@ class RawWindow {
                                                 reinterpret_cast<LPARAM>(buffer));
             const std::u16string entry(reinterpret_cast<const char16_t*>(buffer),
                                        static_cast<std::size_t>(length));
-            const std::u16string changed = tarvane::replaceInFileName(entry, find, replacement);
+            const std::u16string changed =
+                tarvane::replaceInFileName(entry, find, replacement, u'\\');
             const std::wstring status =
                 L"请稍后...(" + std::to_wstring(i) + L"/" + std::to_wstring(count) + L")";
             SetWindowTextW(m_label, status.c_str());
@@ -136,7 +137,8 @@ struct Program {
     void click(tarvane::ControlId id) {
         HWND hwnd = reinterpret_cast<HWND>(toolkit.windowHandle());
         // The click runs the whole operation inside the window procedure, as a real click does.
-        SendMessageW(hwnd, WM_COMMAND, MAKEWPARAM(tarvane::kControlIdBase + id, BN_CLICKED), 0);
+        SendMessageW(hwnd, WM_COMMAND, MAKEWPARAM(tarvane::win32::kControlIdBase + id, BN_CLICKED),
+                     0);
     }
     bool replace(const Direction& direction) {
         const std::wstring find = direction.find, replacement = direction.replacement;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Texts.h"
 #include "bench/wine/Timing.h"
 #include "platform/win32/Clock.h"
 #include "platform/win32/CommonDialogs.h"
@@ -17,7 +18,6 @@
 #include "platform/win32/Toolkit.h"
 #include "window/Controls.h"
 #include "window/Frm_Main.h"
-#include "window/Texts.h"
 
 namespace {
 
@@ -121,7 +121,8 @@ struct Program {
         HWND hwnd = reinterpret_cast<HWND>(toolkit.windowHandle());
         // The click runs the whole search inside the window procedure, as a real click does.
         SendMessageW(hwnd, WM_COMMAND,
-                     MAKEWPARAM(tarvane::kControlIdBase + tarvane::Btn_Search, BN_CLICKED), 0);
+                     MAKEWPARAM(tarvane::win32::kControlIdBase + tarvane::Btn_Search, BN_CLICKED),
+                     0);
         const tarvane::Text status = toolkit.text(tarvane::lbl_State);
         if (status.rfind(tarvane::texts::kSearchDonePrefix, 0) != 0) {
             std::fprintf(stderr, "the search did not finish\n");

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/CommonDialogs.h"
-#include "platform/Failure.h"
+#include "base/Failure.h"
 
 namespace tarvane::model {
 

@@ -5,7 +5,7 @@
 #include <map>
 #include <string>
 
-#include "platform/Failure.h"
+#include "base/Failure.h"
 
 namespace tarvane::model {
 

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "base/InPlace.h"
+
 namespace tarvane::model {
 
 void Files::addFolder(Text folderText, std::vector<File> entries) {
@@ -48,27 +50,12 @@ Text Files::advance() {
     return Text();
 }
 
-namespace {
-
-// Splits a path at its last "\": the folder text (ending in "\", or empty) and the name.
-std::pair<TextView, TextView> splitPath(TextView path) {
-    const std::size_t separator = path.rfind(u'\\');
-    const std::size_t nameStart = separator == TextView::npos ? 0 : separator + 1;
-    return {path.substr(0, nameStart), path.substr(nameStart)};
+TextView Files::separators() const {
+    return m_separator == u'\\' ? kWindowsSeparators : kPosixSeparators;
 }
 
-}  // namespace
-
-bool Files::validName(TextView name) {
-    if (name.empty() || name == u"." || name == u".." || name.size() > 255) {
-        return false;
-    }
-    if (name.back() == u' ' || name.back() == u'.') {
-        return false;
-    }
-    return std::none_of(name.begin(), name.end(), [](char16_t c) {
-        return c < 32 || TextView(u"<>:\"/\\|?*").find(c) != TextView::npos;
-    });
+bool Files::validName(TextView name) const {
+    return m_separator == u'\\' ? isStorableWindowsName(name) : isEntryName(name);
 }
 
 void Files::rename(TextView from, TextView to) {
@@ -76,8 +63,8 @@ void Files::rename(TextView from, TextView to) {
     if (from.find(u'\0') != TextView::npos || to.find(u'\0') != TextView::npos) {
         throw Failure(kBadFileName);
     }
-    const auto [oldFolder, oldName] = splitPath(from);
-    const auto [newFolder, newName] = splitPath(to);
+    const auto [oldFolder, oldName] = splitPath(from, separators());
+    const auto [newFolder, newName] = splitPath(to, separators());
     auto folder = m_folders.find(oldFolder);
     if (folder == m_folders.end()) {
         throw Failure(kFileNotFound);
@@ -92,7 +79,7 @@ void Files::rename(TextView from, TextView to) {
         throw Failure(kBadFileName);
     }
     if (std::any_of(entries.begin(), entries.end(), named(newName)) ||
-        m_folders.find(Text(to) + u'\\') != m_folders.end()) {
+        m_folders.find(Text(to) + m_separator) != m_folders.end()) {
         throw Failure(kFileExists);
     }
     if (source->inUse) {
@@ -114,7 +101,7 @@ std::vector<Text> Files::names(TextView folder) const {
 }
 
 const File* Files::file(TextView path) const {
-    const auto [folder, name] = splitPath(path);
+    const auto [folder, name] = splitPath(path, separators());
     auto it = m_folders.find(folder);
     if (it == m_folders.end()) {
         return nullptr;

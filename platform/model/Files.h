@@ -32,11 +32,17 @@ struct Rename {
 
 class Files final : public FileSystem {
   public:
-    explicit Files(FailureSwitch& failures) : m_failures(failures) {}
+    // `separator` "\" models Windows (both slashes separate, Windows' name rule), "/" models
+    // Linux (only "/" separates; a name may hold "\").
+    explicit Files(FailureSwitch& failures, char16_t separator = u'\\')
+        : m_failures(failures), m_separator(separator) {}
     Files(const Files&) = delete;
     Files& operator=(const Files&) = delete;
 
-    // A folder as the listing receives its text (ending in "\"); its entries in listing order.
+    char16_t separator() const override { return m_separator; }
+
+    // A folder as the listing receives its text (ending in the separator); its entries in
+    // listing order.
     void addFolder(Text folderText, std::vector<File> entries);
 
     Text startListing(TextView folder, unsigned selection) override;
@@ -45,8 +51,9 @@ class Files final : public FileSystem {
 
     // In place only: `to` must name an entry of the folder of `from`. Fails (Failure) and changes
     // nothing when `from` names no file, when a file or folder named `to` exists (exact
-    // comparison), when the file is in use, or when the new name is one Windows refuses (see
-    // validName). The file keeps its place in the folder, its flags and its contents.
+    // comparison), when the file is in use, or when the new name is one the modelled system
+    // refuses (Windows: isStorableWindowsName). The file keeps its place in the folder, its flags
+    // and its contents.
     void rename(TextView from, TextView to) override;
 
     bool listingOpen() const { return m_cursor.has_value(); }
@@ -56,11 +63,6 @@ class Files final : public FileSystem {
     // The renames that succeeded, in order.
     const std::vector<Rename>& renames() const { return m_renames; }
 
-    // A name Windows lets a file hold: not empty, not "." or "..", at most 255 code units, no
-    // code unit below 32, none of < > : " / \ | ? *, and no blank or "." at its end (Windows
-    // would silently strip those and name a different file).
-    static bool validName(TextView name);
-
   private:
     struct Cursor {
         std::vector<File> entries;
@@ -68,8 +70,11 @@ class Files final : public FileSystem {
         unsigned selection = 0;
     };
     Text advance();
+    TextView separators() const;
+    bool validName(TextView name) const;
 
     FailureSwitch& m_failures;
+    char16_t m_separator;
     std::map<Text, std::vector<File>, std::less<>> m_folders;
     std::optional<Cursor> m_cursor;
     std::vector<Rename> m_renames;

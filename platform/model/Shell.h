@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/Failure.h"
+#include "base/Failure.h"
 #include "platform/Shell.h"
 
 namespace tarvane::model {

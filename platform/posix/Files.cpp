@@ -8,16 +8,13 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/Failure.h"
+#include "base/Failure.h"
 #include "platform/posix/Rename.h"
+#include "platform/posix/SystemFailure.h"
 
 namespace tarvane::posix {
 
 namespace {
-
-[[noreturn]] void throwSystemFailure(int error) {
-    throw Failure(textFromUtf8(std::strerror(error)));
-}
 
 bool isDotOrDotDot(const char* name) {
     return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
@@ -28,23 +25,16 @@ bool isDotOrDotDot(const char* name) {
 std::string kernelPath(TextView path) {
     // A text of ASCII alone is its own UTF-8 and is copied directly: renames ask for this once
     // per file of a folder, and the general encoder costs more than the rest of a rename's
-    // checks. Otherwise "\" is mapped on the encoded bytes, which is exact: 0x5C occurs neither
-    // inside a multi-byte sequence nor as a stray byte (those are 0x80 and above).
+    // checks.
     if (path.find(u'\0') != TextView::npos) {
         throw Failure(kBadFileName);
     }
     std::string bytes(path.size(), '\0');
     for (std::size_t i = 0; i < path.size(); ++i) {
         if (path[i] >= 0x80) {
-            bytes = utf8FromText(path);
-            break;
+            return utf8FromText(path);
         }
         bytes[i] = static_cast<char>(path[i]);
-    }
-    for (char& byte : bytes) {
-        if (byte == '\\') {
-            byte = '/';
-        }
     }
     return bytes;
 }

@@ -10,10 +10,10 @@
 
 namespace tarvane::posix {
 
-// The bytes the kernel gets for one of the program's path texts: every "\" becomes "/", and the
-// text is encoded so that names listed earlier turn back into their own bytes. Throws Failure
-// for a text holding a NUL (the kernel would read a shorter, different path) or one that cannot
-// be encoded (a lone surrogate outside the stray-byte range).
+// The bytes the kernel gets for one of the program's path texts, encoded so that names listed
+// earlier turn back into their own bytes ("\" is a character of names like any other). Throws
+// Failure for a text holding a NUL (the kernel would read a shorter, different path) or one that
+// cannot be encoded (a lone surrogate outside the stray-byte range).
 std::string kernelPath(TextView path);
 
 // Owns one open directory stream.
@@ -40,6 +40,8 @@ class Files final : public FileSystem {
     Files() = default;
     Files(const Files&) = delete;
     Files& operator=(const Files&) = delete;
+
+    char16_t separator() const override { return u'/'; }
 
     // The listing reads the folder one entry at a time as it is asked, in the kernel's order;
     // it is a cursor into the folder, not a copy of it.

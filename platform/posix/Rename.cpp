@@ -10,17 +10,14 @@
 #include <cstring>
 #include <string>
 
-#include "platform/Failure.h"
-#include "platform/InPlace.h"
+#include "base/Failure.h"
+#include "base/InPlace.h"
 #include "platform/posix/Files.h"
+#include "platform/posix/SystemFailure.h"
 
 namespace tarvane::posix {
 
 namespace {
-
-[[noreturn]] void throwSystemFailure(int error) {
-    throw Failure(textFromUtf8(std::strerror(error)));
-}
 
 int renameNoReplace(const char* from, const char* to) {
     return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
@@ -47,7 +44,7 @@ void renameInPlace(TextView from, TextView to) {
 
 void renameInPlace(TextView from, TextView to, RenameStrategy start) {
     // On Linux a name may hold anything but "/" and NUL, and both are separators or refused here.
-    checkInPlace(from, to);
+    checkInPlace(from, to, kPosixSeparators);
     const std::string oldBytes = kernelPath(from);
     const std::string newBytes = kernelPath(to);
 

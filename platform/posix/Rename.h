@@ -2,7 +2,7 @@
 // Sees the kernel's calls and the program's text only; no toolkit, no other backend.
 #pragma once
 
-#include "platform/Text.h"
+#include "base/Text.h"
 
 namespace tarvane::posix {
 

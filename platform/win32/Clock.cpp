@@ -1,7 +1,7 @@
 // Both readings pass no time of their own: each formats the system's local time at its call.
 #include "platform/win32/Clock.h"
 
-#include "platform/win32/CommonDialogs.h"
+#include "platform/win32/Wide.h"
 
 namespace tarvane::win32 {
 
@@ -21,7 +21,7 @@ Text formatted(Format format) {
         const DWORD error = GetLastError();
         const int needed = error == ERROR_INSUFFICIENT_BUFFER ? format(nullptr, 0) : 0;
         if (needed <= 0) {
-            throw systemFailure(error);
+            throwSystemFailure(error);
         }
         buffer.assign(static_cast<std::size_t>(needed) + 16, L'\0');
     }

@@ -62,7 +62,7 @@ std::string ansiFromText(TextView text) {
     const int length = checkedLength(text.size());
     const int bytes = WideCharToMultiByte(CP_ACP, 0, wide, length, nullptr, 0, nullptr, nullptr);
     if (bytes <= 0) {
-        throw systemFailure(GetLastError());
+        throwSystemFailure(GetLastError());
     }
     std::string ansi(static_cast<std::size_t>(bytes), '\0');
     WideCharToMultiByte(CP_ACP, 0, wide, length, ansi.data(), bytes, nullptr, nullptr);
@@ -76,21 +76,12 @@ Text textFromAnsi(std::string_view bytes) {
     const int length = checkedLength(bytes.size());
     const int units = MultiByteToWideChar(CP_ACP, 0, bytes.data(), length, nullptr, 0);
     if (units <= 0) {
-        throw systemFailure(GetLastError());
+        throwSystemFailure(GetLastError());
     }
     Text text(static_cast<std::size_t>(units), u'\0');
     MultiByteToWideChar(CP_ACP, 0, bytes.data(), length, reinterpret_cast<wchar_t*>(text.data()),
                         units);
     return text;
-}
-
-Failure systemFailure(DWORD error) {
-    Text message = systemMessage(error);
-    if (message.empty()) {
-        // The system has no text for this code: say which code it was.
-        message = u"系统错误 " + decimal(static_cast<long long>(error));
-    }
-    return Failure(std::move(message));
 }
 
 Library::~Library() {
@@ -103,12 +94,12 @@ FARPROC Library::address(const char* function) {
     if (m_module == nullptr) {
         m_module = LoadLibraryA(m_name);
         if (m_module == nullptr) {
-            throw systemFailure(GetLastError());
+            throwSystemFailure(GetLastError());
         }
     }
     FARPROC found = GetProcAddress(m_module, function);
     if (found == nullptr) {
-        throw systemFailure(GetLastError());
+        throwSystemFailure(GetLastError());
     }
     return found;
 }
@@ -122,7 +113,8 @@ std::int32_t CommonDialogs::showFileDialog(FileDialog which, OpenFileNameRecord&
 
 void CommonDialogs::showMessage(std::intptr_t owner, TextView text) {
     const std::wstring wide(reinterpret_cast<const wchar_t*>(text.data()), text.size());
-    MessageBoxW(reinterpret_cast<HWND>(owner), wide.c_str(), L"Tarvane", MB_OK);
+    MessageBoxW(reinterpret_cast<HWND>(owner), wide.c_str(),
+                reinterpret_cast<const wchar_t*>(kAppTitle), MB_OK);
 }
 
 std::intptr_t CommonDialogs::instanceHandle() {
@@ -135,7 +127,7 @@ Text CommonDialogs::executableFolder() {
         const DWORD length =
             GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
         if (length == 0) {
-            throw systemFailure(GetLastError());
+            throwSystemFailure(GetLastError());
         }
         if (length < path.size()) {
             path.resize(length);

@@ -1,6 +1,6 @@
 // The common dialogs on Windows: GetOpenFileNameA / GetSaveFileNameA loaded by name from
-// comdlg32.dll when called, the ANSI code page (CP_ACP) both ways, MessageBoxW. Also the small
-// Win32 pieces the other by-name callers share: a loaded library and the system's failure text.
+// comdlg32.dll when called, the ANSI code page (CP_ACP) both ways, MessageBoxW. Also the loaded
+// library the other by-name callers share.
 #pragma once
 
 #include <windows.h>
@@ -9,16 +9,13 @@
 #include <string_view>
 
 #include "platform/CommonDialogs.h"
-#include "platform/Failure.h"
+#include "base/Failure.h"
 
 namespace tarvane::win32 {
 
 // The text in CP_ACP with explicit lengths, so that inner NULs pass; no terminator added.
 std::string ansiFromText(TextView text);
 Text textFromAnsi(std::string_view bytes);
-
-// A Failure that carries the system's description of `error` (the user's language).
-Failure systemFailure(DWORD error);
 
 // A DLL loaded by name when first needed; given back when its owner ends.
 class Library {

@@ -13,6 +13,8 @@ class Files final : public FileSystem {
     Files(const Files&) = delete;
     Files& operator=(const Files&) = delete;
 
+    char16_t separator() const override { return u'\\'; }
+
     // The listing is a cursor into the folder, read one entry at a time as it is asked.
     Text startListing(TextView folder, unsigned selection) override;
     Text nextName() override;

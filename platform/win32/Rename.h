@@ -2,7 +2,7 @@
 // Sees <windows.h> in its source only; no window, no other backend.
 #pragma once
 
-#include "platform/Text.h"
+#include "base/Text.h"
 
 namespace tarvane::win32 {
 

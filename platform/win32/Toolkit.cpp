@@ -6,9 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/Failure.h"
+#include "base/Failure.h"
 #include "platform/win32/Wide.h"
-#include "window/Controls.h"
 
 namespace tarvane::win32 {
 

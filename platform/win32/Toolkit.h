@@ -14,6 +14,10 @@
 
 namespace tarvane::win32 {
 
+// The child-window id of a control is kControlIdBase + its ControlId, so that a driver in another
+// process finds each control with GetDlgItem.
+inline constexpr int kControlIdBase = 1000;
+
 class Toolkit final : public tarvane::Toolkit {
   public:
     Toolkit();

@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "platform/Failure.h"
-#include "platform/Text.h"
+#include "base/Failure.h"
+#include "base/Text.h"
 
 namespace tarvane::win32 {
 
@@ -34,7 +34,8 @@ inline Text textOf(const wchar_t* units) {
     return textOf(units, std::wcslen(units));
 }
 
-// The system's own description of `error`, without the line break it ends with.
+// The system's own description of `error`, without the line break it ends with; where the system
+// has none, kSystemErrorPrefix and the number. The one way this backend words a system failure.
 inline Text systemMessage(DWORD error) {
     wchar_t* buffer = nullptr;
     const DWORD length = FormatMessageW(
@@ -50,7 +51,7 @@ inline Text systemMessage(DWORD error) {
         message.pop_back();
     }
     if (message.empty()) {
-        message = u"系统错误 " + decimal(static_cast<long long>(error));
+        message = Text(kSystemErrorPrefix) + decimal(static_cast<long long>(error));
     }
     return message;
 }

@@ -16,8 +16,9 @@
 #include <type_traits>
 #include <vector>
 
+#include "base/Texts.h"
+#include "platform/win32/Toolkit.h"
 #include "window/Controls.h"
-#include "window/Texts.h"
 
 namespace tarvane::e2e {
 
@@ -155,7 +156,7 @@ class Program {
 
     DWORD processId() const { return m_process.dwProcessId; }
     HWND window() const { return m_window; }
-    HWND control(ControlId id) const { return GetDlgItem(m_window, kControlIdBase + id); }
+    HWND control(ControlId id) const { return GetDlgItem(m_window, win32::kControlIdBase + id); }
 
     std::wstring text(ControlId id) const { return windowText(control(id)); }
     void setText(ControlId id, const std::wstring& text) const {
@@ -166,7 +167,7 @@ class Program {
     // A click as the button itself would report it; posted, since a handler may run long or
     // open a modal box.
     void click(ControlId id) const {
-        PostMessageW(m_window, WM_COMMAND, MAKEWPARAM(kControlIdBase + id, BN_CLICKED),
+        PostMessageW(m_window, WM_COMMAND, MAKEWPARAM(win32::kControlIdBase + id, BN_CLICKED),
                      reinterpret_cast<LPARAM>(control(id)));
     }
     std::vector<std::wstring> entries() const {

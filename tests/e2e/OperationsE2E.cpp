@@ -13,7 +13,7 @@
 #include "tests/e2e/Driver.h"
 #include "tests/win32/TempFolder.h"
 #include "window/Controls.h"
-#include "window/Texts.h"
+#include "base/Texts.h"
 
 namespace tarvane {
 namespace {

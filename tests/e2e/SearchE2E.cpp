@@ -9,10 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "base/Texts.h"
+#include "platform/win32/Toolkit.h"
 #include "tests/e2e/Driver.h"
 #include "tests/win32/TempFolder.h"
 #include "window/Controls.h"
-#include "window/Texts.h"
 
 namespace tarvane {
 namespace {
@@ -79,7 +80,7 @@ TEST_F(SearchE2E, TabWalksTheTabOrderPassingOverTheHiddenButton) {
             Sleep(10);
             now = m_program.focus();
         }
-        const int id = GetDlgCtrlID(now) - kControlIdBase;
+        const int id = GetDlgCtrlID(now) - win32::kControlIdBase;
         seen.push_back(id >= 0 && id < kControlCount ? kControls[id].name : "(none)");
     }
     EXPECT_EQ(seen, wanted);

@@ -14,7 +14,7 @@
 #include "tests/win32/TempFolder.h"
 #include "window/Controls.h"
 #include "window/Pages.h"
-#include "window/Texts.h"
+#include "base/Texts.h"
 
 namespace tarvane {
 namespace {

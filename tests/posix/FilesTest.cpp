@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Failure.h"
+#include "base/Failure.h"
 #include "platform/posix/Files.h"
 #include "tests/Listing.h"
 #include "tests/posix/TempFolder.h"

@@ -17,7 +17,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/Failure.h"
+#include "base/Failure.h"
 #include "platform/posix/Rename.h"
 #include "tests/posix/TempFolder.h"
 

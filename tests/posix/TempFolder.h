@@ -16,8 +16,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/Failure.h"
-#include "platform/Text.h"
+#include "base/Failure.h"
+#include "base/Text.h"
 
 namespace tarvane::posix {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/Failure.h"
-#include "platform/Text.h"
+#include "base/Failure.h"
+#include "base/Text.h"
 
 namespace tarvane {
 namespace {

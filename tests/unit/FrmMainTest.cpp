@@ -4,7 +4,7 @@
 
 #include "tests/unit/WindowFixture.h"
 #include "window/Pages.h"
-#include "window/Texts.h"
+#include "base/Texts.h"
 
 namespace tarvane {
 namespace {

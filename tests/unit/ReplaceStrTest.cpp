@@ -6,9 +6,9 @@
 #include <new>
 #include <stdexcept>
 
+#include "base/Texts.h"
 #include "operations/ReplaceStr.h"
 #include "tests/unit/WindowFixture.h"
-#include "window/Texts.h"
 
 namespace tarvane {
 namespace {
@@ -118,7 +118,7 @@ TEST_F(ReplaceStr, AFailureAtEachStepContinuesWhereTheTableSays) {
         SCOPED_TRACE(testing::Message() << "failing step " << c.step);
         fillList({a1, a2});
         typeTexts(c.find, u"b");
-        TracingRun run(main);
+        TracingRun run(main, u'\\');
         if (c.call > 0) {
             failures.failOn(c.op, c.call);
         } else {

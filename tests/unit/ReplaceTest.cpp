@@ -49,7 +49,7 @@ TEST(Replace, ActsOnTheFileNameAndKeepsTheFolderPart) {
         {"a relative entry", u"\\a.txt", u"a", u"b", u"\\b.txt"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(replaceInFileName(c.text, c.find, c.replacement), c.result) << c.what;
+        EXPECT_EQ(replaceInFileName(c.text, c.find, c.replacement, u'\\'), c.result) << c.what;
     }
 }
 

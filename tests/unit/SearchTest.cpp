@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/unit/WindowFixture.h"
-#include "window/Texts.h"
+#include "base/Texts.h"
 
 namespace tarvane {
 namespace {

@@ -3,8 +3,8 @@
 
 #include <climits>
 
-#include "platform/Checked16.h"
-#include "platform/Text.h"
+#include "base/Checked16.h"
+#include "base/Text.h"
 
 namespace tarvane {
 namespace {

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/Failure.h"
+#include "base/Failure.h"
 #include "platform/win32/Rename.h"
 
 namespace tarvane::win32 {

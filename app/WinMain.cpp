@@ -1,4 +1,4 @@
-// The program Tarvane.exe: the main window over the Win32 toolkit and file layer, then the
+// The Windows program Tarvane.exe: the main window over the Win32 toolkit and file layer, then the
 // message loop until the window is gone.
 #include <windows.h>
 

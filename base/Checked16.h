@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "platform/Failure.h"
+#include "base/Failure.h"
 
 namespace tarvane {
 

@@ -1,7 +1,7 @@
 // Decimal formatting and the exact UTF-8 round trip of the program's text.
-#include "platform/Text.h"
+#include "base/Text.h"
 
-#include "platform/Failure.h"
+#include "base/Failure.h"
 
 namespace tarvane {
 

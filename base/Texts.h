@@ -1,0 +1,44 @@
+// Every fixed text of the program, spelled exactly: full-width "，", "！" and "：", three full
+// stops for "...". Depends on nothing.
+#pragma once
+
+namespace tarvane {
+
+// The application's title: the window's caption and the caption of its message boxes.
+inline constexpr char16_t kAppTitle[] = u"Tarvane";
+
+namespace texts {
+
+inline constexpr char16_t kReady[] = u"准备就绪";
+
+inline constexpr char16_t kSearching[] = u"正在搜索文件，请稍后...";
+inline constexpr char16_t kSearchDonePrefix[] = u"搜索完成！共";
+inline constexpr char16_t kSearchDoneSuffix[] = u"个项目";
+inline constexpr char16_t kSearchFailed[] = u"搜索出错！";
+
+inline constexpr char16_t kNoExtension[] = u"没有输入后缀名！";
+inline constexpr char16_t kPleaseWait[] = u"请稍后...";
+inline constexpr char16_t kOperationDone[] = u"操作完成！";
+inline constexpr char16_t kOperationFailed[] = u"操作出错！";
+inline constexpr char16_t kBadInput[] = u"没有正确输入！";
+
+inline constexpr char16_t kAuthorLine[] = u"作者：Morvek";
+
+}  // namespace texts
+
+// The file dialog's titles and the first line of its error box.
+inline constexpr char16_t kOpenFileTitle[] = u"打开文件";
+inline constexpr char16_t kSaveFileTitle[] = u"保存文件";
+inline constexpr char16_t kErrorBoxPrefix[] = u"错误！\r\n";
+
+// Descriptions of the failures the program raises itself; a failure of the operating system
+// carries the system's own message instead, or kSystemErrorPrefix and the error's number when
+// the system has no message for it.
+inline constexpr char16_t kOverflow[] = u"溢出";
+inline constexpr char16_t kSubscriptOutOfRange[] = u"下标越界";
+inline constexpr char16_t kInvalidCallOrArgument[] = u"无效的过程调用或参数";
+inline constexpr char16_t kOutOfMemory[] = u"内存不足";
+inline constexpr char16_t kBadFileName[] = u"文件名或路径无效";
+inline constexpr char16_t kSystemErrorPrefix[] = u"系统错误 ";
+
+}  // namespace tarvane
