@@ -8,7 +8,8 @@
 
 namespace tarvane {
 
-inline constexpr int kShowNormal = 5;  // SW_SHOW
+// The show command of an open request: SW_SHOW.
+inline constexpr int kShow = 5;
 
 class Shell {
   public:

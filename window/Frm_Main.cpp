@@ -131,22 +131,22 @@ void Frm_Main::Btn_Search_Click() {
 }
 
 void Frm_Main::Opt_AddExt_Click() {
-    m_operationMode = 1;
+    m_operationMode = OperationMode::AddExt;
 }
 
 void Frm_Main::Opt_ReplaceStr_Click() {
-    m_operationMode = 2;
+    m_operationMode = OperationMode::ReplaceStr;
 }
 
 void Frm_Main::Btn_Start_Click() {
     switch (m_operationMode) {
-        case 1:
+        case OperationMode::AddExt:
             Do_AddExt();
             break;
-        case 2:
+        case OperationMode::ReplaceStr:
             Do_ReplaceStr();
             break;
-        default:
+        case OperationMode::None:
             break;  // no operation chosen yet: nothing runs and nothing is shown
     }
 }

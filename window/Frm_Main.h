@@ -13,6 +13,10 @@
 
 namespace tarvane {
 
+// The operation "开始操作" runs, a signed 16-bit number of the window: 0 until an option button is
+// clicked, then the value of the one clicked last.
+enum class OperationMode : Int16 { None = 0, AddExt = 1, ReplaceStr = 2 };
+
 struct Platform {
     Toolkit& toolkit;
     FileSystem& files;
@@ -30,7 +34,7 @@ class Frm_Main final : private WindowEvents, public WindowOps {
     // Creates the window and its controls, runs the load handler and shows the window.
     void start();
 
-    Int16 operationMode() const { return m_operationMode; }
+    OperationMode operationMode() const { return m_operationMode; }
     bool closed() const { return m_closed; }
 
     // WindowOps
@@ -78,9 +82,8 @@ class Frm_Main final : private WindowEvents, public WindowOps {
     Shell& m_shell;
     CommonDialogs& m_dialogs;
     FolderListing m_listing;
-    // 0: no operation chosen, 1: add extension, 2: replace characters. Written only by the two
-    // option buttons, read only by Btn_Start.
-    Int16 m_operationMode = 0;
+    // Written only by the two option buttons, read only by Btn_Start.
+    OperationMode m_operationMode = OperationMode::None;
     int m_handlerDepth = 0;
     bool m_closing = false;
     bool m_closed = false;

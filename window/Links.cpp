@@ -3,8 +3,8 @@
 #include "window/Links.h"
 
 #include "base/Failure.h"
-#include "window/Pages.h"
 #include "base/Texts.h"
+#include "window/Pages.h"
 
 namespace tarvane {
 
@@ -13,7 +13,7 @@ namespace {
 void openPage(Toolkit& toolkit, Shell& shell, TextView address) {
     const std::intptr_t owner = toolkit.windowHandle();
     try {
-        shell.open(owner, u"open", address, u"", u"", kShowNormal);
+        shell.open(owner, u"open", address, u"", u"", kShow);
     } catch (const Failure&) {
         // The links show nothing, not even that the shell is missing.
     }

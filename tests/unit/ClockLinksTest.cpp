@@ -52,7 +52,7 @@ TEST_F(ClockLinks, AboutSetsTheAuthorLineBeforeItOpensTheAuthorPage) {
     EXPECT_EQ(r.address, AuthorPageAddress);
     EXPECT_EQ(r.parameters, u"");
     EXPECT_EQ(r.directory, u"");
-    EXPECT_EQ(r.show, 5);
+    EXPECT_EQ(r.show, 5);  // SW_SHOW
     expectStatusAligned();
 }
 
@@ -63,7 +63,7 @@ TEST_F(ClockLinks, SoftCustomOpensTheCustomPageAndLeavesTheStatusLine) {
     const model::OpenRequest& r = shell.requests()[1];
     EXPECT_EQ(r.address, CustomPageAddress);
     EXPECT_EQ(r.verb, u"open");
-    EXPECT_EQ(r.show, 5);
+    EXPECT_EQ(r.show, 5);  // SW_SHOW
     EXPECT_EQ(r.owner, model::Toolkit::kHandle);
     EXPECT_EQ(statusHistory().size(), 1u);
     EXPECT_EQ(status(), u"作者：Morvek");

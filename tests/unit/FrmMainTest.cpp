@@ -2,9 +2,9 @@
 // leaving the program.
 #include <gtest/gtest.h>
 
+#include "base/Texts.h"
 #include "tests/unit/WindowFixture.h"
 #include "window/Pages.h"
-#include "base/Texts.h"
 
 namespace tarvane {
 namespace {
@@ -15,7 +15,7 @@ TEST_F(FrmMain, StartsAsDesigned) {
     EXPECT_TRUE(toolkit.shown());
     EXPECT_EQ(toolkit.focus(), Txt_Path);
     EXPECT_EQ(Text(toolkit.window().caption), u"Tarvane");
-    EXPECT_EQ(main.operationMode(), 0);
+    EXPECT_EQ(main.operationMode(), OperationMode::None);
 
     EXPECT_FALSE(control(Btn_Open).visible);
     EXPECT_EQ(control(Txt_Path).left, 1560.0f);

@@ -1,8 +1,8 @@
 // The operation mode: the two option buttons set it, "开始操作" dispatches on it.
 #include <gtest/gtest.h>
 
-#include "tests/unit/WindowFixture.h"
 #include "base/Texts.h"
+#include "tests/unit/WindowFixture.h"
 
 namespace tarvane {
 namespace {
@@ -13,23 +13,29 @@ TEST(OperationMode, StartRunsTheOperationOfTheLastOptionClicked) {
     const struct {
         const char* what;
         std::vector<ControlId> clicks;
-        Int16 mode;
+        OperationMode mode;
         std::vector<Text> shown;  // by two presses of "开始操作"
     } cases[] = {
-        {"no option chosen", {}, 0, {}},
-        {"add extension", {Opt_AddExt}, 1, {texts::kNoExtension, texts::kNoExtension}},
-        {"replace", {Opt_ReplaceStr}, 2, {texts::kBadInput, texts::kBadInput}},
+        {"no option chosen", {}, OperationMode::None, {}},
+        {"add extension",
+         {Opt_AddExt},
+         OperationMode::AddExt,
+         {texts::kNoExtension, texts::kNoExtension}},
+        {"replace",
+         {Opt_ReplaceStr},
+         OperationMode::ReplaceStr,
+         {texts::kBadInput, texts::kBadInput}},
         {"add extension, then replace",
          {Opt_AddExt, Opt_ReplaceStr},
-         2,
+         OperationMode::ReplaceStr,
          {texts::kBadInput, texts::kBadInput}},
         {"and back to add extension",
          {Opt_AddExt, Opt_ReplaceStr, Opt_AddExt},
-         1,
+         OperationMode::AddExt,
          {texts::kNoExtension, texts::kNoExtension}},
         {"the same option twice",
          {Opt_ReplaceStr, Opt_ReplaceStr},
-         2,
+         OperationMode::ReplaceStr,
          {texts::kBadInput, texts::kBadInput}},
     };
     for (const auto& c : cases) {
@@ -48,7 +54,7 @@ TEST(OperationMode, StartRunsTheOperationOfTheLastOptionClicked) {
         w.toolkit.click(Btn_Start);  // a run leaves the mode as it was
         EXPECT_EQ(w.toolkit.control(lbl_State).textHistory, c.shown);
         EXPECT_EQ(w.main.operationMode(), c.mode);
-        if (c.mode == 0) {
+        if (c.mode == OperationMode::None) {
             EXPECT_EQ(w.toolkit.control(lbl_State).text, texts::kReady);
             EXPECT_EQ(w.failures.calls(model::Op::GetText), reads);
             EXPECT_EQ(w.failures.calls(model::Op::ItemCount), 0);
