@@ -12,6 +12,13 @@ inline constexpr unsigned kReadOnly = 1;
 inline constexpr unsigned kHidden = 2;
 inline constexpr unsigned kSystem = 4;
 inline constexpr unsigned kDirectory = 16;
+
+// Whether a listing with `selection` yields an entry with these flags: the hidden, system and
+// directory flags it carries must all lie in the selection; the read-only flag never excludes.
+// Every listing decides by this one rule.
+constexpr bool admits(unsigned flags, unsigned selection) {
+    return (flags & (kHidden | kSystem | kDirectory) & ~selection) == 0;
+}
 }  // namespace attributes
 
 class FileSystem {

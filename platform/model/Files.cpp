@@ -35,14 +35,12 @@ void Files::endListing() {
 }
 
 Text Files::advance() {
-    constexpr unsigned kExcluding =
-        attributes::kHidden | attributes::kSystem | attributes::kDirectory;
     while (m_cursor->next < m_cursor->entries.size()) {
         const File& entry = m_cursor->entries[m_cursor->next++];
         if (entry.name == u"." || entry.name == u"..") {
             continue;
         }
-        if ((entry.attributes & kExcluding & ~m_cursor->selection) == 0) {
+        if (attributes::admits(entry.attributes, m_cursor->selection)) {
             return entry.name;
         }
     }
