@@ -139,6 +139,65 @@ class ClientArea final : public Gtk::Widget {
     int m_width, m_height;
 };
 
+}  // namespace tarvane::gtk
+
+// The controls' holder: a Gtk::Fixed whose Tab moves the focus through its children in their own
+// order. GTK's own moves sort the children by their places on screen; the window's tab order is
+// the control table's, and the children are put in by tab index. gtkmm 4.8 offers no focus
+// vfunc, so the type is GTK's own subclass.
+extern "C" {
+struct TarvaneTabOrderFixed {
+    GtkFixed parent;
+};
+struct TarvaneTabOrderFixedClass {
+    GtkFixedClass parent_class;
+};
+}
+
+G_DEFINE_TYPE(TarvaneTabOrderFixed, tarvane_tab_order_fixed, GTK_TYPE_FIXED)
+
+static gboolean tarvane_tab_order_fixed_focus(GtkWidget* widget, GtkDirectionType direction) {
+    const bool forward = direction == GTK_DIR_TAB_FORWARD;
+    if (!forward && direction != GTK_DIR_TAB_BACKWARD) {
+        // The arrow keys keep GTK's own moves.
+        return GTK_WIDGET_CLASS(tarvane_tab_order_fixed_parent_class)->focus(widget, direction);
+    }
+    std::vector<GtkWidget*> order;
+    for (GtkWidget* child = gtk_widget_get_first_child(widget); child != nullptr;
+         child = gtk_widget_get_next_sibling(child)) {
+        order.push_back(child);
+    }
+    if (!forward) {
+        std::reverse(order.begin(), order.end());
+    }
+    GtkWidget* current = gtk_widget_get_focus_child(widget);
+    bool past = current == nullptr;
+    for (GtkWidget* child : order) {
+        if (!past) {
+            // The focused control may move the focus on inside itself first.
+            if (child == current) {
+                past = true;
+                if (gtk_widget_child_focus(child, direction)) {
+                    return TRUE;
+                }
+            }
+            continue;
+        }
+        if (gtk_widget_child_focus(child, direction)) {
+            return TRUE;
+        }
+    }
+    return FALSE;
+}
+
+static void tarvane_tab_order_fixed_class_init(TarvaneTabOrderFixedClass* type) {
+    GTK_WIDGET_CLASS(type)->focus = tarvane_tab_order_fixed_focus;
+}
+
+static void tarvane_tab_order_fixed_init(TarvaneTabOrderFixed*) {}
+
+namespace tarvane::gtk {
+
 Toolkit::Entry::Entry(TextView text)
     : m_units(std::make_unique_for_overwrite<char16_t[]>(text.size())),
       m_length(static_cast<std::uint32_t>(text.size())) {
@@ -170,7 +229,7 @@ void Toolkit::installStyle(const WindowSpec& window, std::span<const ControlSpec
     css << scope << " { " << cssFont(window.font) << " }\n";
     // The window's own font sizes the controls; GTK's themes pad buttons and boxes for a smaller
     // one, so the padding that would push them past their design sizes goes.
-    css << scope << " button { min-height: 0; min-width: 0; padding: 0 6px; }\n";
+    css << scope << " button { min-height: 0; min-width: 0; padding: 0 2px; }\n";
     css << scope << " entry { min-height: 0; padding-top: 0; padding-bottom: 0; }\n";
     css << scope << " checkbutton { min-height: 0; padding: 0; }\n";
     css << scope << " separator.line { min-height: 0; min-width: 0; background: currentColor; }\n";
@@ -209,7 +268,8 @@ void Toolkit::createWindow(const WindowSpec& window, std::span<const ControlSpec
     titlebar->set_decoration_layout(":close");
     m_window->set_titlebar(*titlebar);
 
-    m_fixed = Gtk::make_managed<Gtk::Fixed>();
+    m_fixed = Gtk::manage(
+        Glib::wrap(GTK_FIXED(g_object_new(tarvane_tab_order_fixed_get_type(), nullptr))));
     m_client = std::make_unique<ClientArea>(*m_fixed, toPixels(window.clientWidth),
                                             toPixels(window.clientHeight));
     m_window->set_child(*m_client);

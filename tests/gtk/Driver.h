@@ -3,13 +3,18 @@
 // activated as the keyboard activates them, the main context run until something shows.
 #pragma once
 
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 
 #include <chrono>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "platform/gtk/Clock.h"
 #include "platform/gtk/CommonDialogs.h"
@@ -174,5 +179,33 @@ inline void savePicture(Gtk::Widget& widget, const std::string& path) {
 
 // The file the stand-in browser of these tests appends each address it is asked to open to.
 std::string linkRecord();
+
+}  // namespace tarvane::gtk::testing
+
+namespace tarvane::gtk::testing {
+
+// The names of the files directly in a folder, in the kernel's order, as raw bytes: what a search
+// of it must list, sub-folders left out.
+inline std::vector<std::string> filesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    DIR* stream = ::opendir(folder.c_str());
+    if (stream == nullptr) {
+        return names;
+    }
+    while (const dirent* entry = ::readdir(stream)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == ".." || entry->d_type == DT_DIR) {
+            continue;
+        }
+        names.push_back(name);
+    }
+    ::closedir(stream);
+    return names;
+}
+
+inline std::string contentsOf(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 }  // namespace tarvane::gtk::testing
