@@ -51,6 +51,12 @@ std::string linkRecord() {
 
 }  // namespace tarvane::gtk::testing
 
+// GTK, fontconfig and GLib keep caches for the process's life, which LeakSanitizer would
+// report at exit; the program's own memory is checked by the unit and platform tests.
+extern "C" const char* __asan_default_options() {
+    return "detect_leaks=0";
+}
+
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     if (GTEST_FLAG_GET(list_tests)) {
