@@ -319,6 +319,7 @@ void Toolkit::createWindow(const WindowSpec& window, std::span<const ControlSpec
             entry->exact = Text(design.caption);
             entry->shown = displayText(entry->exact);
             if (design.autoSize) {
+                measureLabelBox(*entry);
                 fitToText(*entry);
                 continue;
             }
@@ -512,22 +513,40 @@ void Toolkit::place(Control& entry) {
 }
 
 void Toolkit::fitToText(Control& entry) {
-    // Measured as GTK will draw it: the label's own font from the window's style, its own text.
-    int minimum = 0, natural = 0, ignored = 0;
-    entry.widget->set_size_request(-1, -1);
-    entry.widget->measure(Gtk::Orientation::HORIZONTAL, -1, minimum, natural, ignored, ignored);
-    const int width = natural;
-    entry.widget->measure(Gtk::Orientation::VERTICAL, width, minimum, natural, ignored, ignored);
+    // Measured as GTK draws it: the label's own layout (its font from the window's style, its
+    // text), rounded up as GTK rounds a label's natural size, plus what the label's style puts
+    // around it. Asking the widget itself costs twice as much: it must drop its size request
+    // first, and the status line is measured at every entry of a replace.
+    auto* label = static_cast<Gtk::Label*>(entry.widget);
+    Pango::Rectangle ink, logical;
+    label->get_layout()->get_extents(ink, logical);
+    const int width = PANGO_PIXELS_CEIL(logical.get_width()) + entry.boxWidth;
+    const int height = PANGO_PIXELS_CEIL(logical.get_height()) + entry.boxHeight;
     entry.width = toTwips(width);
-    entry.height = toTwips(natural);
+    entry.height = toTwips(height);
     place(entry);
+}
+
+void Toolkit::measureLabelBox(Control& entry) {
+    // What the label's style adds around its text (margins, borders, padding): the widget's
+    // natural size beyond its layout's, once, before it has a size request of its own.
+    auto* label = static_cast<Gtk::Label*>(entry.widget);
+    int minimum = 0, natural = 0, ignored = 0;
+    label->measure(Gtk::Orientation::HORIZONTAL, -1, minimum, natural, ignored, ignored);
+    Pango::Rectangle ink, logical;
+    label->get_layout()->get_extents(ink, logical);
+    entry.boxWidth = std::max(natural - PANGO_PIXELS_CEIL(logical.get_width()), 0);
+    label->measure(Gtk::Orientation::VERTICAL, natural, minimum, natural, ignored, ignored);
+    entry.boxHeight = std::max(natural - PANGO_PIXELS_CEIL(logical.get_height()), 0);
 }
 
 Text Toolkit::text(ControlId id) {
     Control& entry = control(id);
     if (entry.design->kind == ControlKind::TextBox) {
-        const std::string now = static_cast<Gtk::Entry*>(entry.widget)->get_text();
-        return now == entry.shown ? entry.exact : textFromUtf8(now);
+        // Read in place: the search reads the path box once per entry.
+        const char* now = gtk_editable_get_text(GTK_EDITABLE(entry.widget->gobj()));
+        const std::string_view shown = now != nullptr ? now : "";
+        return shown == entry.shown ? entry.exact : textFromUtf8(shown);
     }
     if (isLabel(*entry.design)) {
         return entry.exact;
@@ -573,6 +592,7 @@ void Toolkit::clearList(ControlId id) {
     list(id);
     std::vector<Entry>().swap(m_entries);
     m_pending.clear();
+    m_staleFrom = m_staleTo = 0;
     const guint shown = m_model->get_n_items();
     if (shown > 0) {
         gtk_string_list_splice(m_model->gobj(), 0, shown, nullptr);
@@ -603,6 +623,7 @@ void Toolkit::flushAppends() {
     if (m_pending.empty()) {
         return;
     }
+    flushStale();
     std::vector<const char*> additions;
     additions.reserve(m_pending.size() + 1);
     for (const std::string& shown : m_pending) {
@@ -621,6 +642,7 @@ void Toolkit::scheduleFlush() {
     m_flushTick = m_listView->add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
         m_flushTick = 0;
         try {
+            flushStale();
             flushAppends();
         } catch (...) {
             // Out of memory while showing: the entries stay pending and go with the next batch.
@@ -650,14 +672,45 @@ void Toolkit::setItem(ControlId id, Int16 index, TextView text) {
     const auto at = static_cast<std::size_t>(index);
     std::string shown = displayText(text);
     Entry replacement(text);
-    const guint inModel = m_model->get_n_items();
+    const std::size_t inModel = m_model->get_n_items();
     if (at >= inModel) {
         m_pending[at - inModel] = std::move(shown);
-    } else {
-        const char* additions[] = {shown.c_str(), nullptr};
-        gtk_string_list_splice(m_model->gobj(), static_cast<guint>(at), 1, additions);
+        m_entries[at] = std::move(replacement);
+        return;
     }
+    // Rows already shown are rewritten in batches as well: one splice per entry costs several
+    // times the rest of a replace step.
+    if (m_staleFrom < m_staleTo && (at + 1 < m_staleFrom || at > m_staleTo)) {
+        flushStale();  // a write far from the stale rows starts a range of its own
+    }
+    m_staleFrom = m_staleFrom < m_staleTo ? std::min(m_staleFrom, at) : at;
+    m_staleTo = std::max(m_staleTo, at + 1);
     m_entries[at] = std::move(replacement);
+    if (m_staleTo - m_staleFrom >= kListBatch) {
+        flushStale();
+    } else {
+        scheduleFlush();
+    }
+}
+
+void Toolkit::flushStale() {
+    if (m_staleFrom >= m_staleTo) {
+        return;
+    }
+    std::vector<std::string> shown;
+    shown.reserve(m_staleTo - m_staleFrom);
+    for (std::size_t i = m_staleFrom; i < m_staleTo; ++i) {
+        shown.push_back(displayText(m_entries[i].text()));
+    }
+    std::vector<const char*> additions;
+    additions.reserve(shown.size() + 1);
+    for (const std::string& text : shown) {
+        additions.push_back(text.c_str());
+    }
+    additions.push_back(nullptr);
+    gtk_string_list_splice(m_model->gobj(), static_cast<guint>(m_staleFrom),
+                           static_cast<guint>(m_staleTo - m_staleFrom), additions.data());
+    m_staleFrom = m_staleTo = 0;
 }
 
 void Toolkit::processPendingEvents() {

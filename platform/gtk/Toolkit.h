@@ -95,6 +95,7 @@ class Toolkit final : public tarvane::Toolkit {
         // shows what it was given, the exact text is the truth.
         Text exact;
         std::string shown;
+        int boxWidth = 0, boxHeight = 0;  // a label's style around its text, in pixels
         sigc::connection timer;
     };
 
@@ -107,9 +108,12 @@ class Toolkit final : public tarvane::Toolkit {
     Gtk::Widget* createList(Control& control);
     void place(Control& control);
     void fitToText(Control& control);
+    void measureLabelBox(Control& control);
     void installStyle(const WindowSpec& window, std::span<const ControlSpec> controls);
     // Hands the appended entries not yet in the widget's model to it, in one splice.
     void flushAppends();
+    // Hands the rewritten entries of the model's rows to it, in one splice.
+    void flushStale();
     void scheduleFlush();
 
     WindowEvents* m_events = nullptr;
@@ -125,7 +129,8 @@ class Toolkit final : public tarvane::Toolkit {
     Glib::RefPtr<Gtk::StringList> m_model;
     Glib::RefPtr<Gtk::SingleSelection> m_selection;
     Gtk::ListView* m_listView = nullptr;
-    std::vector<std::string> m_pending;  // shown texts of the entries past the model's end
+    std::vector<std::string> m_pending;          // shown texts of the entries past the model's end
+    std::size_t m_staleFrom = 0, m_staleTo = 0;  // rows rewritten since the model last got them
     guint m_flushTick = 0;
 
     bool m_destroyed = false;

@@ -168,13 +168,17 @@ TEST_F(MixedFolder, ReplaceRewritesTheEntriesAndNoFile) {
               expected.end());
     EXPECT_EQ(filesIn(folder.path()), before);
 
+    // The rows show the rewritten entries once a frame has passed.
     auto model = program.listModel();
-    ASSERT_TRUE(pumpUntil([&] { return model->get_n_items() == 6; }));
-    std::set<std::string> shown;
-    for (guint i = 0; i < model->get_n_items(); ++i) {
-        shown.insert(model->get_string(i).raw());
-    }
-    EXPECT_TRUE(shown.count(folder.at("\xe5\x9b\xbe.txt")));
+    const auto rows = [&] {
+        std::set<std::string> shown;
+        for (guint i = 0; i < model->get_n_items(); ++i) {
+            shown.insert(model->get_string(i).raw());
+        }
+        return shown;
+    };
+    EXPECT_TRUE(pumpUntil([&] { return rows().count(folder.at("\xe5\x9b\xbe.txt")) == 1; }));
+    EXPECT_EQ(model->get_n_items(), 6u);
 }
 
 }  // namespace
