@@ -54,22 +54,31 @@ void appendCodePoint(std::string& out, char32_t c) {
     }
 }
 
+// Built by appending: GCC 12 warns falsely (-Wrestrict) about a literal + std::string here.
 std::string cssFamilies(const FontSpec& font) {
-    std::string families = "\"" + utf8FromText(font.face) + "\"";
+    std::string families = "\"";
+    families += utf8FromText(font.face);
+    families += '"';
     for (const char* fallback : kFallbackFonts) {
         families += ", \"";
         families += fallback;
-        families += "\"";
+        families += '"';
     }
-    return families + ", sans-serif";
+    families += ", sans-serif";
+    return families;
 }
 
 std::string cssFont(const FontSpec& font) {
     char size[32];
     std::snprintf(size, sizeof size, "%.2fpt", static_cast<double>(font.points));
-    return "font-family: " + cssFamilies(font) + "; font-size: " + size +
-           "; font-weight: " + std::to_string(font.weight) +
-           "; font-style: normal; text-decoration: none;";
+    std::string css = "font-family: ";
+    css += cssFamilies(font);
+    css += "; font-size: ";
+    css += size;
+    css += "; font-weight: ";
+    css += std::to_string(font.weight);
+    css += "; font-style: normal; text-decoration: none;";
+    return css;
 }
 
 }  // namespace
