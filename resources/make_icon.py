@@ -1,10 +1,13 @@
 #!/usr/bin/env python3
-"""Writes Tarvane.ico: a 32 x 32, 256-colour icon of a cube seen from the front, its front face
-white and its top and right faces green. Draws the picture from three polygons, so the icon is
-made by the build and no binary of unknown origin is kept. Standard library only."""
+"""Draws Tarvane's icon: a cube seen from the front, its front face white and its top and right
+faces green. Writes the Windows icon (32 x 32, 256 colours) or, for the Linux program, PNG files
+at the sizes a desktop's icon theme asks for. Draws the picture from three polygons, so the icons
+are made by the build and no binary of unknown origin is kept. Standard library only."""
 
+import os
 import struct
 import sys
+import zlib
 
 SIZE = 32
 
@@ -38,32 +41,41 @@ def inside(polygon, x, y):
     return True
 
 
-def face_at(x, y):
-    """The face that covers the pixel's centre, or None."""
-    for polygon, colour in FACES:
-        if inside(polygon, x + 0.5, y + 0.5):
-            return polygon, colour
-    return None
+def face_map(size):
+    """For each pixel of a size x size picture, the index of the face covering its centre, or
+    None. The polygons are drawn for 32 pixels and scaled."""
+    scale = size / SIZE
+    faces = [[None] * size for _ in range(size)]
+    for y in range(size):
+        for x in range(size):
+            for index, (polygon, _) in enumerate(FACES):
+                if inside(polygon, (x + 0.5) / scale, (y + 0.5) / scale):
+                    faces[y][x] = index
+                    break
+    return faces
 
 
-def picture():
+def picture(size=SIZE):
     """Rows of palette indices, top row first, and rows of transparency flags."""
-    pixels = [[0] * SIZE for _ in range(SIZE)]
-    clear = [[True] * SIZE for _ in range(SIZE)]
-    for y in range(SIZE):
-        for x in range(SIZE):
-            found = face_at(x, y)
-            if found is None:
+    faces = face_map(size)
+    # The edges are as thick at every size as they are at 32 pixels, measured in the drawing.
+    reach = max(1, round(size / SIZE))
+    pixels = [[0] * size for _ in range(size)]
+    clear = [[True] * size for _ in range(size)]
+    for y in range(size):
+        for x in range(size):
+            face = faces[y][x]
+            if face is None:
                 continue
-            polygon, colour = found
             clear[y][x] = False
             # A pixel whose neighbour lies outside its face is on an edge of the cube.
             edge = any(
-                face_at(x + dx, y + dy) is None or face_at(x + dx, y + dy)[0] is not polygon
+                faces[y + dy * step][x + dx * step] != face
                 for dx, dy in ((1, 0), (-1, 0), (0, 1), (0, -1))
-                if 0 <= x + dx < SIZE and 0 <= y + dy < SIZE
-            ) or x in (0, SIZE - 1) or y in (0, SIZE - 1)
-            pixels[y][x] = EDGE if edge else colour
+                for step in range(1, reach + 1)
+                if 0 <= x + dx * step < size and 0 <= y + dy * step < size
+            ) or x < reach or x >= size - reach or y < reach or y >= size - reach
+            pixels[y][x] = EDGE if edge else FACES[face][1]
     return pixels, clear
 
 
@@ -91,9 +103,46 @@ def icon_bytes():
     return directory + entry + image
 
 
+def png_bytes(size):
+    """The picture as an RGBA PNG, transparent around the cube."""
+    pixels, clear = picture(size)
+    rows = b"".join(
+        b"\0"
+        + b"".join(
+            bytes((0, 0, 0, 0)) if transparent else bytes(PALETTE[index] + (255,))
+            for index, transparent in zip(row, clear_row)
+        )
+        for row, clear_row in zip(pixels, clear)
+    )
+
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
+
+    header = struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0)
+    return (
+        b"\x89PNG\r\n\x1a\n"
+        + chunk(b"IHDR", header)
+        + chunk(b"IDAT", zlib.compress(rows, 9))
+        + chunk(b"IEND", b"")
+    )
+
+
+def write_theme(folder, sizes):
+    """folder/hicolor/NxN/apps/tarvane.png for each size: the layout of an icon theme."""
+    for size in sizes:
+        apps = os.path.join(folder, "hicolor", f"{size}x{size}", "apps")
+        os.makedirs(apps, exist_ok=True)
+        with open(os.path.join(apps, "tarvane.png"), "wb") as out:
+            out.write(png_bytes(size))
+
+
 def main():
+    if len(sys.argv) >= 4 and sys.argv[1] == "--png-theme":
+        write_theme(sys.argv[2], [int(size) for size in sys.argv[3:]])
+        return
     if len(sys.argv) != 2:
-        sys.exit("usage: make_icon.py OUTPUT.ico")
+        sys.exit("usage: make_icon.py OUTPUT.ico | make_icon.py --png-theme FOLDER SIZE...")
     with open(sys.argv[1], "wb") as out:
         out.write(icon_bytes())
 

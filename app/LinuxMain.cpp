@@ -1,0 +1,56 @@
+// The Linux program tarvane: the main window over the GTK toolkit and the Linux file layer, then
+// the main loop until the window is gone.
+#include <gtk/gtk.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "platform/gtk/Clock.h"
+#include "platform/gtk/CommonDialogs.h"
+#include "platform/gtk/Shell.h"
+#include "platform/gtk/Toolkit.h"
+#include "platform/posix/Files.h"
+#include "window/Frm_Main.h"
+
+namespace {
+
+// Run from the build tree, the program finds its icon beside it; installed, in the icon theme.
+void addIconsBesideProgram() {
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) {
+        return;
+    }
+    const std::filesystem::path icons = program.parent_path() / "icons";
+    if (std::filesystem::is_directory(icons, error)) {
+        gtk_icon_theme_add_search_path(gtk_icon_theme_get_for_display(gdk_display_get_default()),
+                                       icons.c_str());
+    }
+}
+
+}  // namespace
+
+int main() {
+    // The program takes no command line; GTK reads its own settings from the environment.
+    if (!tarvane::gtk::initialiseGtk()) {
+        std::fprintf(stderr, "tarvane: cannot open a display\n");
+        return 1;
+    }
+    // Nothing may unwind out of main; a failure to build the window ends the program with a
+    // non-zero code.
+    try {
+        addIconsBesideProgram();
+        tarvane::gtk::Toolkit toolkit;
+        tarvane::posix::Files files;
+        tarvane::gtk::Clock clock;
+        tarvane::gtk::Shell shell(toolkit);
+        tarvane::gtk::CommonDialogs dialogs(toolkit);
+        tarvane::Frm_Main window(tarvane::Platform{toolkit, files, clock, shell, dialogs});
+        window.start();
+        return toolkit.run();
+    } catch (...) {
+        std::fprintf(stderr, "tarvane: the window could not be built\n");
+        return 1;
+    }
+}

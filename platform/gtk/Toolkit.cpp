@@ -1,0 +1,763 @@
+// The GTK window: a client area of the design's size holding a Gtk::Fixed, controls put into it
+// in tab order (which is GTK's focus order), twips turned into logical pixels, fonts and colours
+// given by one style sheet on the window. GTK paints once a frame by itself, so nothing is held.
+#include "platform/gtk/Toolkit.h"
+
+#include <gtkmm/init.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <sstream>
+
+#include "base/Failure.h"
+
+namespace tarvane::gtk {
+
+namespace {
+
+// The fonts the window asks for after the table's own face: the same face under its Latin name,
+// then the CJK fonts Linux desktops carry.
+constexpr const char* kFallbackFonts[] = {"Microsoft YaHei", "WenQuanYi Micro Hei",
+                                          "Noto Sans CJK SC", "Source Han Sans SC"};
+constexpr char kWindowClass[] = "tarvane-main";
+constexpr std::intptr_t kHandle = 1;
+
+int toPixels(float twips) {
+    return static_cast<int>(std::lround(static_cast<double>(twips) / kTwipsPerPixel));
+}
+
+float toTwips(int pixels) {
+    return static_cast<float>(pixels) * kTwipsPerPixel;
+}
+
+bool isLabel(const ControlSpec& design) {
+    return design.kind == ControlKind::Label;
+}
+
+void appendCodePoint(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// Built by appending: GCC 12 warns falsely (-Wrestrict) about a literal + std::string here.
+std::string cssFamilies(const FontSpec& font) {
+    std::string families = "\"";
+    families += utf8FromText(font.face);
+    families += '"';
+    for (const char* fallback : kFallbackFonts) {
+        families += ", \"";
+        families += fallback;
+        families += '"';
+    }
+    families += ", sans-serif";
+    return families;
+}
+
+std::string cssFont(const FontSpec& font) {
+    char size[32];
+    std::snprintf(size, sizeof size, "%.2fpt", static_cast<double>(font.points));
+    std::string css = "font-family: ";
+    css += cssFamilies(font);
+    css += "; font-size: ";
+    css += size;
+    css += "; font-weight: ";
+    css += std::to_string(font.weight);
+    css += "; font-style: normal; text-decoration: none;";
+    return css;
+}
+
+}  // namespace
+
+bool initialiseGtk() {
+    if (!gtk_init_check()) {
+        return false;
+    }
+    Gtk::init_gtkmm_internals();
+    return true;
+}
+
+std::string displayText(TextView text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char16_t unit = text[i];
+        if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+            text[i + 1] <= 0xDFFF) {
+            appendCodePoint(out, 0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) +
+                                     (static_cast<char32_t>(text[i + 1]) - 0xDC00));
+            ++i;
+        } else if ((unit >= 0xD800 && unit <= 0xDFFF) || unit == 0) {
+            appendCodePoint(out, 0xFFFD);
+        } else {
+            appendCodePoint(out, unit);
+        }
+    }
+    return out;
+}
+
+// The window's content: exactly the design's client size whatever the controls reach. A
+// non-resizable window takes its content's size, and a Gtk::Fixed measures to its farthest
+// child, so a label moved past the right edge would otherwise widen the window.
+class ClientArea final : public Gtk::Widget {
+  public:
+    ClientArea(Gtk::Widget& content, int width, int height)
+        : Glib::ObjectBase("TarvaneClientArea"),
+          m_content(content),
+          m_width(width),
+          m_height(height) {
+        set_overflow(Gtk::Overflow::HIDDEN);
+        m_content.set_parent(*this);
+    }
+    ~ClientArea() override { m_content.unparent(); }
+    ClientArea(const ClientArea&) = delete;
+    ClientArea& operator=(const ClientArea&) = delete;
+
+  protected:
+    Gtk::SizeRequestMode get_request_mode_vfunc() const override {
+        return Gtk::SizeRequestMode::CONSTANT_SIZE;
+    }
+    void measure_vfunc(Gtk::Orientation orientation, int, int& minimum, int& natural,
+                       int& minimumBaseline, int& naturalBaseline) const override {
+        // The content is measured too, as GTK expects of every widget before it is allocated.
+        int contentMinimum = 0, contentNatural = 0, ignored = 0;
+        m_content.measure(orientation, -1, contentMinimum, contentNatural, ignored, ignored);
+        minimum = natural = orientation == Gtk::Orientation::HORIZONTAL ? m_width : m_height;
+        minimumBaseline = naturalBaseline = -1;
+    }
+    void size_allocate_vfunc(int width, int height, int baseline) override {
+        m_content.size_allocate(Gtk::Allocation(0, 0, width, height), baseline);
+    }
+
+  private:
+    Gtk::Widget& m_content;
+    int m_width, m_height;
+};
+
+}  // namespace tarvane::gtk
+
+// The controls' holder: a Gtk::Fixed whose Tab moves the focus through its children in their own
+// order. GTK's own moves sort the children by their places on screen; the window's tab order is
+// the control table's, and the children are put in by tab index. gtkmm 4.8 offers no focus
+// vfunc, so the type is GTK's own subclass.
+extern "C" {
+struct TarvaneTabOrderFixed {
+    GtkFixed parent;
+};
+struct TarvaneTabOrderFixedClass {
+    GtkFixedClass parent_class;
+};
+}
+
+G_DEFINE_TYPE(TarvaneTabOrderFixed, tarvane_tab_order_fixed, GTK_TYPE_FIXED)
+
+static gboolean tarvane_tab_order_fixed_focus(GtkWidget* widget, GtkDirectionType direction) {
+    const bool forward = direction == GTK_DIR_TAB_FORWARD;
+    if (!forward && direction != GTK_DIR_TAB_BACKWARD) {
+        // The arrow keys keep GTK's own moves.
+        return GTK_WIDGET_CLASS(tarvane_tab_order_fixed_parent_class)->focus(widget, direction);
+    }
+    std::vector<GtkWidget*> order;
+    for (GtkWidget* child = gtk_widget_get_first_child(widget); child != nullptr;
+         child = gtk_widget_get_next_sibling(child)) {
+        order.push_back(child);
+    }
+    if (!forward) {
+        std::reverse(order.begin(), order.end());
+    }
+    GtkWidget* current = gtk_widget_get_focus_child(widget);
+    bool past = current == nullptr;
+    for (GtkWidget* child : order) {
+        if (!past) {
+            // The focused control may move the focus on inside itself first.
+            if (child == current) {
+                past = true;
+                if (gtk_widget_child_focus(child, direction)) {
+                    return TRUE;
+                }
+            }
+            continue;
+        }
+        if (gtk_widget_child_focus(child, direction)) {
+            return TRUE;
+        }
+    }
+    return FALSE;
+}
+
+static void tarvane_tab_order_fixed_class_init(TarvaneTabOrderFixedClass* type) {
+    GTK_WIDGET_CLASS(type)->focus = tarvane_tab_order_fixed_focus;
+}
+
+static void tarvane_tab_order_fixed_init(TarvaneTabOrderFixed*) {}
+
+namespace tarvane::gtk {
+
+Toolkit::Entry::Entry(TextView text)
+    : m_units(std::make_unique_for_overwrite<char16_t[]>(text.size())),
+      m_length(static_cast<std::uint32_t>(text.size())) {
+    std::copy(text.begin(), text.end(), m_units.get());
+}
+
+Toolkit::Toolkit() = default;
+
+Toolkit::~Toolkit() {
+    if (m_flushTick != 0 && m_listView != nullptr) {
+        m_listView->remove_tick_callback(m_flushTick);
+    }
+    for (Control& entry : m_controls) {
+        entry.timer.disconnect();
+    }
+    if (m_window) {
+        m_window->unset_child();
+        m_window->destroy();
+    }
+    m_client.reset();
+    if (m_css) {
+        Gtk::StyleContext::remove_provider_for_display(Gdk::Display::get_default(), m_css);
+    }
+}
+
+void Toolkit::installStyle(const WindowSpec& window, std::span<const ControlSpec> controls) {
+    const std::string scope = std::string("window.") + kWindowClass;
+    std::ostringstream css;
+    css << scope << " { " << cssFont(window.font) << " }\n";
+    // The window's own font sizes the controls; GTK's themes pad buttons and boxes for a smaller
+    // one, so the padding that would push them past their design sizes goes.
+    css << scope << " button { min-height: 0; min-width: 0; padding: 0 2px; }\n";
+    css << scope << " entry { min-height: 0; padding-top: 0; padding-bottom: 0; }\n";
+    css << scope << " checkbutton { min-height: 0; padding: 0; }\n";
+    css << scope << " separator.line { min-height: 0; min-width: 0; background: currentColor; }\n";
+    for (const ControlSpec& design : controls) {
+        if (design.font != nullptr) {
+            css << scope << " #" << design.name << " { " << cssFont(*design.font) << " }\n";
+        }
+        if (design.foreColor) {
+            css << scope << " #" << design.name << " { color: rgb("
+                << static_cast<int>(design.foreColor->red) << ", "
+                << static_cast<int>(design.foreColor->green) << ", "
+                << static_cast<int>(design.foreColor->blue) << "); }\n";
+        }
+    }
+    m_css = Gtk::CssProvider::create();
+    m_css->load_from_data(css.str());
+    Gtk::StyleContext::add_provider_for_display(Gdk::Display::get_default(), m_css,
+                                                GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+}
+
+void Toolkit::createWindow(const WindowSpec& window, std::span<const ControlSpec> controls,
+                           WindowEvents& events) {
+    if (m_window) {
+        throw Failure(kInvalidCallOrArgument);
+    }
+    m_events = &events;
+    installStyle(window, controls);
+
+    m_window = std::make_unique<Gtk::Window>();
+    m_window->add_css_class(kWindowClass);
+    m_window->set_title(utf8FromText(window.caption));
+    m_window->set_resizable(false);
+    m_window->set_icon_name("tarvane");
+    // The close box alone: no minimise and no maximise button, whatever the desktop's layout.
+    auto* titlebar = Gtk::make_managed<Gtk::HeaderBar>();
+    titlebar->set_decoration_layout(":close");
+    m_window->set_titlebar(*titlebar);
+
+    m_fixed = Gtk::manage(
+        Glib::wrap(GTK_FIXED(g_object_new(tarvane_tab_order_fixed_get_type(), nullptr))));
+    m_client = std::make_unique<ClientArea>(*m_fixed, toPixels(window.clientWidth),
+                                            toPixels(window.clientHeight));
+    m_window->set_child(*m_client);
+
+    m_controls.assign(controls.size(), Control{});
+    for (const ControlSpec& design : controls) {
+        Control& entry = m_controls.at(static_cast<std::size_t>(design.id));
+        entry.design = &design;
+        entry.left = design.left, entry.top = design.top;
+        entry.width = design.width, entry.height = design.height;
+    }
+    // GTK moves the focus through a container's children in their order: put them in by tab
+    // index, the controls without a place in it last.
+    std::vector<Control*> order;
+    for (Control& entry : m_controls) {
+        order.push_back(&entry);
+    }
+    std::stable_sort(order.begin(), order.end(), [](const Control* a, const Control* b) {
+        return static_cast<unsigned>(a->design->tabIndex) <
+               static_cast<unsigned>(b->design->tabIndex);
+    });
+    Gtk::CheckButton* group = nullptr;
+    for (Control* entry : order) {
+        const ControlSpec& design = *entry->design;
+        if (design.kind == ControlKind::Timer) {
+            const ControlId id = design.id;
+            entry->timer = Glib::signal_timeout().connect(
+                [this, id] {
+                    dispatch([id](WindowEvents& handlers) { handlers.onTimer(id); });
+                    return true;
+                },
+                static_cast<unsigned>(std::max(design.intervalMs, 1)));
+            continue;
+        }
+        entry->widget = createWidget(*entry);
+        entry->widget->set_name(design.name);
+        if (design.kind == ControlKind::OptionButton) {
+            auto* option = static_cast<Gtk::CheckButton*>(entry->widget);
+            if (group != nullptr) {
+                option->set_group(*group);
+            } else {
+                group = option;
+            }
+        }
+        m_fixed->put(*entry->widget, 0, 0);
+        if (isLabel(design)) {
+            entry->exact = Text(design.caption);
+            entry->shown = displayText(entry->exact);
+            if (design.autoSize) {
+                measureLabelBox(*entry);
+                fitToText(*entry);
+                continue;
+            }
+        }
+        place(*entry);
+    }
+
+    m_window->signal_close_request().connect(
+        [this] {
+            dispatch([](WindowEvents& handlers) { handlers.onCloseRequest(); });
+            return true;  // the window goes only when the program destroys it
+        },
+        false);
+}
+
+Gtk::Widget* Toolkit::createWidget(Control& entry) {
+    const ControlSpec& design = *entry.design;
+    const ControlId id = design.id;
+    const std::string caption = displayText(design.caption);
+    switch (design.kind) {
+        case ControlKind::Label: {
+            auto* label = Gtk::make_managed<Gtk::Label>(caption);
+            label->set_xalign(0.0f);
+            label->set_yalign(0.0f);
+            label->set_use_underline(false);
+            label->set_use_markup(false);
+            label->set_single_line_mode(true);
+            return label;
+        }
+        case ControlKind::TextBox: {
+            auto* box = Gtk::make_managed<Gtk::Entry>();
+            // The design gives the width; without this GTK asks for room for a dozen characters.
+            box->set_width_chars(0);
+            box->set_activates_default(false);
+            entry.exact = Text(design.caption);
+            entry.shown = caption;
+            box->set_text(caption);
+            return box;
+        }
+        case ControlKind::CommandButton: {
+            auto* button = Gtk::make_managed<Gtk::Button>(caption, false);
+            button->signal_clicked().connect(
+                [this, id] { dispatch([id](WindowEvents& handlers) { handlers.onClick(id); }); });
+            return button;
+        }
+        case ControlKind::OptionButton: {
+            auto* option = Gtk::make_managed<Gtk::CheckButton>(caption, false);
+            option->signal_toggled().connect([this, id, option] {
+                // Choosing one of the group also clears the other, which says nothing.
+                if (option->get_active()) {
+                    dispatch([id](WindowEvents& handlers) { handlers.onClick(id); });
+                }
+            });
+            return option;
+        }
+        case ControlKind::ListBox:
+            return createList(entry);
+        case ControlKind::Line: {
+            auto* line = Gtk::make_managed<Gtk::Separator>(Gtk::Orientation::HORIZONTAL);
+            line->add_css_class("line");
+            return line;
+        }
+        case ControlKind::Timer:
+            break;
+    }
+    throw Failure(kInvalidCallOrArgument);
+}
+
+Gtk::Widget* Toolkit::createList(Control& entry) {
+    if (m_listId >= 0) {
+        throw Failure(kInvalidCallOrArgument);  // the toolkit holds one list
+    }
+    m_listId = entry.design->id;
+    m_model = Gtk::StringList::create({});
+    m_selection = Gtk::SingleSelection::create(m_model);
+    m_selection->set_autoselect(false);
+    m_selection->set_can_unselect(true);
+
+    auto factory = Gtk::SignalListItemFactory::create();
+    factory->signal_setup().connect([](const Glib::RefPtr<Gtk::ListItem>& row) {
+        auto* label = Gtk::make_managed<Gtk::Label>();
+        label->set_xalign(0.0f);
+        label->set_ellipsize(Pango::EllipsizeMode::END);
+        label->set_single_line_mode(true);
+        row->set_child(*label);
+    });
+    factory->signal_bind().connect([](const Glib::RefPtr<Gtk::ListItem>& row) {
+        auto* label = dynamic_cast<Gtk::Label*>(row->get_child());
+        GObject* item = row->get_item() ? row->get_item()->gobj() : nullptr;
+        if (label != nullptr && item != nullptr && GTK_IS_STRING_OBJECT(item)) {
+            label->set_text(gtk_string_object_get_string(GTK_STRING_OBJECT(item)));
+        }
+    });
+
+    m_listView = Gtk::make_managed<Gtk::ListView>(m_selection, factory);
+    auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
+    scroller->set_has_frame(true);
+    scroller->set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
+    scroller->set_child(*m_listView);
+    return scroller;
+}
+
+void Toolkit::showWindow(ControlId focus) {
+    if (!m_window || m_destroyed) {
+        throw Failure(kInvalidCallOrArgument);
+    }
+    Gtk::Widget* target = control(focus).widget;
+    m_window->present();
+    target->grab_focus();
+}
+
+void Toolkit::destroyWindow() {
+    if (!m_window || m_destroyed) {
+        return;
+    }
+    m_destroyed = true;
+    for (Control& entry : m_controls) {
+        entry.timer.disconnect();
+    }
+    // The widgets live on, unseen, until the toolkit ends: a handler that GTK is still running
+    // may be inside one of them.
+    m_window->set_visible(false);
+    m_quit = true;
+    g_main_context_wakeup(nullptr);
+}
+
+Toolkit::Control& Toolkit::control(ControlId id) {
+    if (!m_window || m_destroyed || id < 0 || static_cast<std::size_t>(id) >= m_controls.size()) {
+        throw Failure(kInvalidCallOrArgument);
+    }
+    Control& entry = m_controls[static_cast<std::size_t>(id)];
+    if (entry.widget == nullptr) {
+        throw Failure(kInvalidCallOrArgument);  // a timer has no widget
+    }
+    return entry;
+}
+
+Toolkit::Control& Toolkit::list(ControlId id) {
+    Control& entry = control(id);
+    if (id != m_listId) {
+        throw Failure(kInvalidCallOrArgument);
+    }
+    return entry;
+}
+
+void Toolkit::hide(ControlId id) {
+    Control& entry = control(id);
+    entry.hidden = true;
+    entry.widget->set_visible(false);
+}
+
+float Toolkit::left(ControlId id) {
+    return control(id).left;
+}
+
+float Toolkit::width(ControlId id) {
+    return control(id).width;
+}
+
+void Toolkit::setLeft(ControlId id, float twips) {
+    Control& entry = control(id);
+    entry.left = twips;
+    place(entry);
+}
+
+void Toolkit::setWidth(ControlId id, float twips) {
+    Control& entry = control(id);
+    entry.width = twips;
+    place(entry);
+}
+
+void Toolkit::place(Control& entry) {
+    if (entry.design->kind == ControlKind::Line) {
+        // A line runs through its place, its thickness centred on it.
+        const int x0 = toPixels(entry.left), y0 = toPixels(entry.top);
+        const int x1 = toPixels(entry.left + entry.width);
+        const int y1 = toPixels(entry.top + entry.height);
+        const int thickness = std::max(entry.design->thicknessPx, 1);
+        const int half = thickness / 2;
+        const bool horizontal = y0 == y1;
+        const int x = std::min(x0, x1) - (horizontal ? 0 : half);
+        const int y = std::min(y0, y1) - half;
+        m_fixed->move(*entry.widget, x, y);
+        entry.widget->set_size_request(std::abs(x1 - x0) + (horizontal ? 0 : thickness),
+                                       std::abs(y1 - y0) + thickness);
+        return;
+    }
+    m_fixed->move(*entry.widget, toPixels(entry.left), toPixels(entry.top));
+    entry.widget->set_size_request(std::max(toPixels(entry.width), 0),
+                                   std::max(toPixels(entry.height), 0));
+}
+
+void Toolkit::fitToText(Control& entry) {
+    // Measured as GTK draws it: the label's own layout (its font from the window's style, its
+    // text), rounded up as GTK rounds a label's natural size, plus what the label's style puts
+    // around it. Asking the widget itself costs twice as much: it must drop its size request
+    // first, and the status line is measured at every entry of a replace.
+    auto* label = static_cast<Gtk::Label*>(entry.widget);
+    Pango::Rectangle ink, logical;
+    label->get_layout()->get_extents(ink, logical);
+    const int width = PANGO_PIXELS_CEIL(logical.get_width()) + entry.boxWidth;
+    const int height = PANGO_PIXELS_CEIL(logical.get_height()) + entry.boxHeight;
+    entry.width = toTwips(width);
+    entry.height = toTwips(height);
+    place(entry);
+}
+
+void Toolkit::measureLabelBox(Control& entry) {
+    // What the label's style adds around its text (margins, borders, padding): the widget's
+    // natural size beyond its layout's, once, before it has a size request of its own.
+    auto* label = static_cast<Gtk::Label*>(entry.widget);
+    int minimum = 0, natural = 0, ignored = 0;
+    label->measure(Gtk::Orientation::HORIZONTAL, -1, minimum, natural, ignored, ignored);
+    Pango::Rectangle ink, logical;
+    label->get_layout()->get_extents(ink, logical);
+    entry.boxWidth = std::max(natural - PANGO_PIXELS_CEIL(logical.get_width()), 0);
+    label->measure(Gtk::Orientation::VERTICAL, natural, minimum, natural, ignored, ignored);
+    entry.boxHeight = std::max(natural - PANGO_PIXELS_CEIL(logical.get_height()), 0);
+}
+
+Text Toolkit::text(ControlId id) {
+    Control& entry = control(id);
+    if (entry.design->kind == ControlKind::TextBox) {
+        // Read in place: the search reads the path box once per entry.
+        const char* now = gtk_editable_get_text(GTK_EDITABLE(entry.widget->gobj()));
+        const std::string_view shown = now != nullptr ? now : "";
+        return shown == entry.shown ? entry.exact : textFromUtf8(shown);
+    }
+    if (isLabel(*entry.design)) {
+        return entry.exact;
+    }
+    if (auto* button = dynamic_cast<Gtk::Button*>(entry.widget)) {
+        return textFromUtf8(button->get_label().raw());
+    }
+    if (auto* option = dynamic_cast<Gtk::CheckButton*>(entry.widget)) {
+        return textFromUtf8(option->get_label().raw());
+    }
+    return Text();
+}
+
+void Toolkit::setText(ControlId id, TextView text) {
+    Control& entry = control(id);
+    const ControlKind kind = entry.design->kind;
+    if (kind == ControlKind::Label) {
+        // The clock sets its label every 10 ms, mostly to the text it shows already: that
+        // changes nothing on screen, so it costs no measuring and no layout.
+        if (entry.exact == text) {
+            return;
+        }
+        std::string shown = displayText(text);
+        static_cast<Gtk::Label*>(entry.widget)->set_text(shown);
+        entry.exact = Text(text);
+        entry.shown = std::move(shown);
+        if (entry.design->autoSize) {
+            fitToText(entry);
+        }
+    } else if (kind == ControlKind::TextBox) {
+        std::string shown = displayText(text);
+        static_cast<Gtk::Entry*>(entry.widget)->set_text(shown);
+        entry.exact = Text(text);
+        entry.shown = std::move(shown);
+    } else if (auto* button = dynamic_cast<Gtk::Button*>(entry.widget)) {
+        button->set_label(displayText(text));
+    } else if (auto* option = dynamic_cast<Gtk::CheckButton*>(entry.widget)) {
+        option->set_label(displayText(text));
+    }
+}
+
+void Toolkit::clearList(ControlId id) {
+    list(id);
+    std::vector<Entry>().swap(m_entries);
+    m_pending.clear();
+    m_staleFrom = m_staleTo = 0;
+    const guint shown = m_model->get_n_items();
+    if (shown > 0) {
+        gtk_string_list_splice(m_model->gobj(), 0, shown, nullptr);
+    }
+}
+
+void Toolkit::appendItem(ControlId id, TextView text) {
+    list(id);
+    if (m_entries.size() >= static_cast<std::size_t>(std::numeric_limits<std::uint32_t>::max())) {
+        throw Failure(kOutOfMemory);
+    }
+    std::string shown = displayText(text);
+    m_entries.emplace_back(text);
+    try {
+        m_pending.push_back(std::move(shown));
+    } catch (...) {
+        m_entries.pop_back();  // an entry is in both or in neither
+        throw;
+    }
+    if (m_pending.size() >= kListBatch) {
+        flushAppends();
+    } else {
+        scheduleFlush();
+    }
+}
+
+void Toolkit::flushAppends() {
+    if (m_pending.empty()) {
+        return;
+    }
+    flushStale();
+    std::vector<const char*> additions;
+    additions.reserve(m_pending.size() + 1);
+    for (const std::string& shown : m_pending) {
+        additions.push_back(shown.c_str());
+    }
+    additions.push_back(nullptr);
+    gtk_string_list_splice(m_model->gobj(), m_model->get_n_items(), 0, additions.data());
+    m_pending.clear();
+}
+
+void Toolkit::scheduleFlush() {
+    if (m_flushTick != 0 || m_listView == nullptr) {
+        return;
+    }
+    // Before the next frame is drawn the widget gets whatever has been appended by then.
+    m_flushTick = m_listView->add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
+        m_flushTick = 0;
+        try {
+            flushStale();
+            flushAppends();
+        } catch (...) {
+            // Out of memory while showing: the entries stay pending and go with the next batch.
+        }
+        return false;
+    });
+}
+
+Int16 Toolkit::itemCount(ControlId id) {
+    list(id);
+    return toInt16(static_cast<long long>(m_entries.size()));
+}
+
+Text Toolkit::item(ControlId id, Int16 index) {
+    list(id);
+    if (index < 0 || static_cast<std::size_t>(index) >= m_entries.size()) {
+        throw Failure(kSubscriptOutOfRange);
+    }
+    return m_entries[static_cast<std::size_t>(index)].text();
+}
+
+void Toolkit::setItem(ControlId id, Int16 index, TextView text) {
+    list(id);
+    if (index < 0 || static_cast<std::size_t>(index) >= m_entries.size()) {
+        throw Failure(kSubscriptOutOfRange);
+    }
+    const auto at = static_cast<std::size_t>(index);
+    std::string shown = displayText(text);
+    Entry replacement(text);
+    const std::size_t inModel = m_model->get_n_items();
+    if (at >= inModel) {
+        m_pending[at - inModel] = std::move(shown);
+        m_entries[at] = std::move(replacement);
+        return;
+    }
+    // Rows already shown are rewritten in batches as well: one splice per entry costs several
+    // times the rest of a replace step.
+    if (m_staleFrom < m_staleTo && (at + 1 < m_staleFrom || at > m_staleTo)) {
+        flushStale();  // a write far from the stale rows starts a range of its own
+    }
+    m_staleFrom = m_staleFrom < m_staleTo ? std::min(m_staleFrom, at) : at;
+    m_staleTo = std::max(m_staleTo, at + 1);
+    m_entries[at] = std::move(replacement);
+    if (m_staleTo - m_staleFrom >= kListBatch) {
+        flushStale();
+    } else {
+        scheduleFlush();
+    }
+}
+
+void Toolkit::flushStale() {
+    if (m_staleFrom >= m_staleTo) {
+        return;
+    }
+    std::vector<std::string> shown;
+    shown.reserve(m_staleTo - m_staleFrom);
+    for (std::size_t i = m_staleFrom; i < m_staleTo; ++i) {
+        shown.push_back(displayText(m_entries[i].text()));
+    }
+    std::vector<const char*> additions;
+    additions.reserve(shown.size() + 1);
+    for (const std::string& text : shown) {
+        additions.push_back(text.c_str());
+    }
+    additions.push_back(nullptr);
+    gtk_string_list_splice(m_model->gobj(), static_cast<guint>(m_staleFrom),
+                           static_cast<guint>(m_staleTo - m_staleFrom), additions.data());
+    m_staleFrom = m_staleTo = 0;
+}
+
+void Toolkit::processPendingEvents() {
+    if (!m_window || m_destroyed) {
+        throw Failure(kInvalidCallOrArgument);
+    }
+    // One drain: everything that is ready now runs, handlers nested inside included; nothing
+    // waits for an event that has not come yet.
+    while (g_main_context_pending(nullptr)) {
+        g_main_context_iteration(nullptr, FALSE);
+    }
+}
+
+std::intptr_t Toolkit::windowHandle() {
+    return m_window && !m_destroyed ? kHandle : 0;
+}
+
+Gtk::Window* Toolkit::windowFor(std::intptr_t handle) {
+    return handle == kHandle && m_window && !m_destroyed ? m_window.get() : nullptr;
+}
+
+int Toolkit::run() {
+    while (!m_quit) {
+        g_main_context_iteration(nullptr, TRUE);
+    }
+    return 0;
+}
+
+template <class Call>
+void Toolkit::dispatch(Call&& call) noexcept {
+    if (m_events == nullptr || m_destroyed) {
+        return;
+    }
+    try {
+        call(*m_events);
+    } catch (...) {
+        // The window's handlers catch their own failures; nothing may unwind into GTK.
+    }
+}
+
+}  // namespace tarvane::gtk

@@ -1,0 +1,140 @@
+// The GTK 4 window toolkit: one top-level Gtk::Window whose controls sit at their twips places on
+// a Gtk::Fixed, built from the control table. Knows nothing of the window's handlers beyond
+// WindowEvents; depends on base, the platform interfaces and gtkmm only.
+#pragma once
+
+#include <gtkmm.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Toolkit.h"
+
+namespace tarvane::gtk {
+
+// Twips per logical pixel: GTK lays out in logical pixels of 1/96 inch and scales by itself on
+// HiDPI screens.
+inline constexpr float kTwipsPerPixel = 15.0f;
+
+// Entries appended to the list reach the widget in batches of this many at most, or once per
+// frame, whichever comes first: one splice per entry makes filling the list quadratic.
+inline constexpr std::size_t kListBatch = 256;
+
+// What a list entry is shown as: the text as UTF-8, with whatever cannot be shown (the stand-ins
+// for bytes that are not UTF-8, other lone surrogates, NULs) as U+FFFD.
+std::string displayText(TextView text);
+
+// Opens the display GTK is given by the environment and readies gtkmm's wrappers; false when
+// there is no display. Call once, on the thread that runs the window.
+bool initialiseGtk();
+
+class ClientArea;
+
+class Toolkit final : public tarvane::Toolkit {
+  public:
+    // GTK must have been initialised (gtk_init) on this thread.
+    Toolkit();
+    ~Toolkit() override;
+    Toolkit(const Toolkit&) = delete;
+    Toolkit& operator=(const Toolkit&) = delete;
+
+    void createWindow(const WindowSpec& window, std::span<const ControlSpec> controls,
+                      WindowEvents& events) override;
+    void showWindow(ControlId focus) override;
+    void destroyWindow() override;
+
+    void hide(ControlId id) override;
+    float left(ControlId id) override;
+    float width(ControlId id) override;
+    void setLeft(ControlId id, float twips) override;
+    void setWidth(ControlId id, float twips) override;
+
+    Text text(ControlId id) override;
+    void setText(ControlId id, TextView text) override;
+
+    void clearList(ControlId id) override;
+    void appendItem(ControlId id, TextView text) override;
+    Int16 itemCount(ControlId id) override;
+    Text item(ControlId id, Int16 index) override;
+    void setItem(ControlId id, Int16 index, TextView text) override;
+
+    void processPendingEvents() override;
+    std::intptr_t windowHandle() override;
+
+    // Runs the default main context until the window is destroyed.
+    int run();
+
+    // The top-level window for a handle this toolkit gave out, or nullptr (none, or destroyed):
+    // what the dialogs of this backend make themselves transient for.
+    Gtk::Window* windowFor(std::intptr_t handle);
+    // The window itself, for the program's drivers and tests; nullptr before createWindow.
+    Gtk::Window* window() { return m_window.get(); }
+    bool destroyed() const { return m_destroyed; }
+
+  private:
+    // One list entry as the program's truth holds it: the exact code units, compactly.
+    class Entry {
+      public:
+        explicit Entry(TextView text);
+        Text text() const { return Text(m_units.get(), m_length); }
+
+      private:
+        std::unique_ptr<char16_t[]> m_units;
+        std::uint32_t m_length;
+    };
+
+    struct Control {
+        const ControlSpec* design = nullptr;
+        Gtk::Widget* widget = nullptr;                   // owned by the Fixed; nullptr for a timer
+        float left = 0, top = 0, width = 0, height = 0;  // twips: the source of truth
+        bool hidden = false;
+        // A label's or text box's exact text, as the program last set it, and what the widget
+        // was given for it: the widget can hold neither stray bytes nor NULs, so while it still
+        // shows what it was given, the exact text is the truth.
+        Text exact;
+        std::string shown;
+        int boxWidth = 0, boxHeight = 0;  // a label's style around its text, in pixels
+        sigc::connection timer;
+    };
+
+    template <class Call>
+    void dispatch(Call&& call) noexcept;
+
+    Control& control(ControlId id);
+    Control& list(ControlId id);
+    Gtk::Widget* createWidget(Control& control);
+    Gtk::Widget* createList(Control& control);
+    void place(Control& control);
+    void fitToText(Control& control);
+    void measureLabelBox(Control& control);
+    void installStyle(const WindowSpec& window, std::span<const ControlSpec> controls);
+    // Hands the appended entries not yet in the widget's model to it, in one splice.
+    void flushAppends();
+    // Hands the rewritten entries of the model's rows to it, in one splice.
+    void flushStale();
+    void scheduleFlush();
+
+    WindowEvents* m_events = nullptr;
+    std::unique_ptr<Gtk::Window> m_window;
+    std::unique_ptr<ClientArea> m_client;
+    Gtk::Fixed* m_fixed = nullptr;
+    std::vector<Control> m_controls;  // indexed by ControlId
+    Glib::RefPtr<Gtk::CssProvider> m_css;
+
+    // The list: the program's truth, and the model the ListView shows.
+    ControlId m_listId = -1;
+    std::vector<Entry> m_entries;
+    Glib::RefPtr<Gtk::StringList> m_model;
+    Glib::RefPtr<Gtk::SingleSelection> m_selection;
+    Gtk::ListView* m_listView = nullptr;
+    std::vector<std::string> m_pending;          // shown texts of the entries past the model's end
+    std::size_t m_staleFrom = 0, m_staleTo = 0;  // rows rewritten since the model last got them
+    guint m_flushTick = 0;
+
+    bool m_destroyed = false;
+    bool m_quit = false;
+};
+
+}  // namespace tarvane::gtk

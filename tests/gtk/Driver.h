@@ -1,0 +1,211 @@
+// What the GTK window tests share: the real program (the GTK toolkit, the Linux file layer and
+// Frm_Main) in this process, and a user's ways of reaching its window: widgets found by name,
+// activated as the keyboard activates them, the main context run until something shows.
+#pragma once
+
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <gtkmm.h>
+
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/gtk/Clock.h"
+#include "platform/gtk/CommonDialogs.h"
+#include "platform/gtk/Shell.h"
+#include "platform/gtk/Toolkit.h"
+#include "platform/posix/Files.h"
+#include "window/Controls.h"
+#include "window/Frm_Main.h"
+
+namespace tarvane::gtk::testing {
+
+// Runs the default main context for a while, or until `done` holds; says whether it held.
+inline bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= end) {
+            return false;
+        }
+        // Not blocking: a timeout of our own could otherwise wait behind an idle main context.
+        if (!g_main_context_iteration(nullptr, FALSE)) {
+            g_usleep(1000);
+        }
+    }
+    return true;
+}
+
+inline void pumpFor(int ms) {
+    pumpUntil([] { return false; }, ms);
+}
+
+// The widget of that name under `root` (the control table's names are the widgets' names).
+inline Gtk::Widget* findWidget(Gtk::Widget& root, const std::string& name) {
+    if (root.get_name().raw() == name) {
+        return &root;
+    }
+    for (Gtk::Widget* child = root.get_first_child(); child != nullptr;
+         child = child->get_next_sibling()) {
+        if (Gtk::Widget* found = findWidget(*child, name)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+// The first widget under `root` that carries the CSS class.
+inline Gtk::Widget* findByClass(Gtk::Widget& root, const std::string& cssClass) {
+    if (root.has_css_class(cssClass)) {
+        return &root;
+    }
+    for (Gtk::Widget* child = root.get_first_child(); child != nullptr;
+         child = child->get_next_sibling()) {
+        if (Gtk::Widget* found = findByClass(*child, cssClass)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+// The rectangle a widget takes in the window's client area, in logical pixels.
+struct Box {
+    double x, y, width, height;
+    double right() const { return x + width; }
+};
+
+// The real program, built as app/LinuxMain.cpp builds it, with its window shown.
+class Program {
+  public:
+    Program() {
+        window.start();
+        EXPECT_TRUE(pumpUntil([&] { return toolkit.window()->get_mapped(); }))
+            << "the window did not show";
+        pumpFor(50);
+    }
+    ~Program() {
+        if (!window.closed()) {
+            toolkit.destroyWindow();
+        }
+        pumpFor(20);
+    }
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+
+    Gtk::Window& gtkWindow() { return *toolkit.window(); }
+
+    Gtk::Widget& widget(ControlId id) {
+        Gtk::Widget* found = findWidget(gtkWindow(), kControls[static_cast<std::size_t>(id)].name);
+        if (found == nullptr) {
+            throw std::runtime_error(std::string("no widget ") + kControls[id].name);
+        }
+        return *found;
+    }
+    // The client area: the parent of the Fixed that holds the controls.
+    Gtk::Widget& clientArea() { return *gtkWindow().get_child(); }
+
+    Box box(ControlId id) {
+        graphene_rect_t bounds;
+        if (!gtk_widget_compute_bounds(widget(id).gobj(), clientArea().gobj(), &bounds)) {
+            return Box{-1, -1, -1, -1};
+        }
+        return Box{bounds.origin.x, bounds.origin.y, bounds.size.width, bounds.size.height};
+    }
+
+    // What a user types into a text box ends up as its text.
+    void type(ControlId id, const std::string& text) {
+        dynamic_cast<Gtk::Editable&>(widget(id)).set_text(text);
+    }
+    std::string shown(ControlId id) {
+        Gtk::Widget& w = widget(id);
+        if (auto* label = dynamic_cast<Gtk::Label*>(&w)) {
+            return label->get_text();
+        }
+        return dynamic_cast<Gtk::Editable&>(w).get_text();
+    }
+    // Space or Enter on a focused button: the widget's own activation, which clicks it.
+    void activate(ControlId id) { gtk_widget_activate(widget(id).gobj()); }
+
+    // Clicks and waits until the status line shows `status` (or the time is up).
+    bool clickUntilStatus(ControlId id, const Text& status, int timeoutMs = 20000) {
+        activate(id);
+        return pumpUntil([&] { return statusText() == status; }, timeoutMs);
+    }
+
+    Text statusText() { return toolkit.text(lbl_State); }
+
+    // The entries as the list's model holds them for display, once every batch has reached it.
+    Glib::RefPtr<Gtk::StringList> listModel() {
+        Gtk::Widget* view = findByClass(widget(Lst_Result), "view");
+        auto* list = dynamic_cast<Gtk::ListView*>(view);
+        if (list == nullptr) {
+            throw std::runtime_error("no list view");
+        }
+        auto selection = std::dynamic_pointer_cast<Gtk::SingleSelection>(list->get_model());
+        return std::dynamic_pointer_cast<Gtk::StringList>(selection->get_model());
+    }
+
+    gtk::Toolkit toolkit;
+    posix::Files files;
+    gtk::Clock clock;
+    gtk::Shell shell{toolkit};
+    gtk::CommonDialogs dialogs{toolkit};
+    Frm_Main window{Platform{toolkit, files, clock, shell, dialogs}};
+};
+
+// Saves what the widget shows as a PNG: a look at the window when a test fails.
+inline void savePicture(Gtk::Widget& widget, const std::string& path) {
+    auto paintable = Gtk::WidgetPaintable::create(widget);
+    auto snapshot = Gtk::Snapshot::create();
+    const int width = widget.get_width(), height = widget.get_height();
+    paintable->snapshot(snapshot, width, height);
+    GskRenderNode* node = gtk_snapshot_free_to_node(GTK_SNAPSHOT(g_object_ref(snapshot->gobj())));
+    if (node == nullptr) {
+        return;
+    }
+    GskRenderer* renderer = gtk_native_get_renderer(widget.get_native()->gobj());
+    graphene_rect_t area =
+        GRAPHENE_RECT_INIT(0, 0, static_cast<float>(width), static_cast<float>(height));
+    GdkTexture* texture = gsk_renderer_render_texture(renderer, node, &area);
+    gdk_texture_save_to_png(texture, path.c_str());
+    g_object_unref(texture);
+    gsk_render_node_unref(node);
+}
+
+// The file the stand-in browser of these tests appends each address it is asked to open to.
+std::string linkRecord();
+
+}  // namespace tarvane::gtk::testing
+
+namespace tarvane::gtk::testing {
+
+// The names of the files directly in a folder, in the kernel's order, as raw bytes: what a search
+// of it must list, sub-folders left out.
+inline std::vector<std::string> filesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    DIR* stream = ::opendir(folder.c_str());
+    if (stream == nullptr) {
+        return names;
+    }
+    while (const dirent* entry = ::readdir(stream)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == ".." || entry->d_type == DT_DIR) {
+            continue;
+        }
+        names.push_back(name);
+    }
+    ::closedir(stream);
+    return names;
+}
+
+inline std::string contentsOf(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+}  // namespace tarvane::gtk::testing

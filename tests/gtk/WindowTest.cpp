@@ -1,0 +1,300 @@
+// The real GTK window as it starts and as it lays its controls out: places and sizes in twips
+// and on screen, the fonts and colours from the window's style, the focus and the tab order,
+// the status-line rule with real fonts, and closing.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+
+#include "base/Texts.h"
+#include "tests/gtk/Driver.h"
+#include "tests/posix/TempFolder.h"
+#include "window/Pages.h"
+
+namespace tarvane::gtk::testing {
+namespace {
+
+TEST(GtkWindow, StartsWithTheDesignState) {
+    Program program;
+    if (const char* picture = std::getenv("TARVANE_GTK_PICTURE")) {
+        savePicture(program.gtkWindow(), picture);
+    }
+    Gtk::Window& window = program.gtkWindow();
+    EXPECT_EQ(window.get_title(), "Tarvane");
+    EXPECT_FALSE(window.get_resizable());
+    EXPECT_EQ(program.clientArea().get_width(), 670);
+    EXPECT_EQ(program.clientArea().get_height(), 468);
+
+    EXPECT_FALSE(program.widget(Btn_Open).get_visible());
+    EXPECT_FLOAT_EQ(program.toolkit.width(Txt_Path), 8290.0f);
+    const Box path = program.box(Txt_Path);
+    EXPECT_DOUBLE_EQ(path.x, 104);      // 1560 twips
+    EXPECT_DOUBLE_EQ(path.width, 553);  // 8290 twips, rounded to the pixel
+
+    EXPECT_EQ(program.statusText(), Text(texts::kReady));
+    EXPECT_FLOAT_EQ(program.toolkit.left(lbl_State), 8640.0f);
+    EXPECT_DOUBLE_EQ(program.box(lbl_State).x, 576);
+    EXPECT_DOUBLE_EQ(program.box(lbl_State).y, 392);
+
+    EXPECT_EQ(program.window.operationMode(), 0);
+    EXPECT_FALSE(dynamic_cast<Gtk::CheckButton&>(program.widget(Opt_AddExt)).get_active());
+    EXPECT_FALSE(dynamic_cast<Gtk::CheckButton&>(program.widget(Opt_ReplaceStr)).get_active());
+    for (ControlId box : {Txt_Path, Txt_Ext, Txt_Replace1, Txt_Replace2}) {
+        EXPECT_EQ(program.shown(box), "") << kControls[box].name;
+    }
+    EXPECT_EQ(program.toolkit.itemCount(Lst_Result), 0);
+
+    Gtk::Widget* focus = window.get_focus();
+    ASSERT_NE(focus, nullptr);
+    EXPECT_TRUE(focus == &program.widget(Txt_Path) || focus->is_ancestor(program.widget(Txt_Path)));
+}
+
+TEST(GtkWindow, OffersTheCloseBoxAlone) {
+    Program program;
+    Gtk::Widget* titlebar = program.gtkWindow().get_titlebar();
+    ASSERT_NE(titlebar, nullptr);
+    EXPECT_NE(findByClass(*titlebar, "close"), nullptr);
+    EXPECT_EQ(findByClass(*titlebar, "minimize"), nullptr);
+    EXPECT_EQ(findByClass(*titlebar, "maximize"), nullptr);
+}
+
+// The font a widget's text is laid out in, as its style gives it: families and size in pixels.
+std::string fontOf(Gtk::Widget& widget) {
+    const Pango::FontDescription font = widget.get_pango_context()->get_font_description();
+    const double size = static_cast<double>(font.get_size()) / PANGO_SCALE;
+    const double pixels = font.get_size_is_absolute() ? size : size * 96 / 72;
+    char text[32];
+    std::snprintf(text, sizeof text, " %.2fpx", pixels);
+    return font.get_family().raw() + text;
+}
+
+TEST(GtkWindow, TakesFontsAndColoursFromTheWindowsStyle) {
+    Program program;
+    const std::string families =
+        "微软雅黑,Microsoft YaHei,WenQuanYi Micro Hei,Noto Sans CJK SC,Source Han Sans SC,"
+        "sans-serif";
+    for (ControlId id : {Label1, lbl_State, Txt_Path, Btn_Search, Opt_AddExt}) {
+        // 15.75 points at 96 dots an inch
+        EXPECT_EQ(fontOf(program.widget(id)), families + " 21.00px") << kControls[id].name;
+    }
+    // The rows of the list, inside it, take the list's own size.
+    Gtk::Widget* view = findByClass(program.widget(Lst_Result), "view");
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(fontOf(*view), families + " 19.00px");  // 14.25 pt
+
+    // What the text is drawn in: the first of the families the machine has.
+    auto context = program.widget(lbl_State).get_pango_context();
+    auto font = context->load_font(context->get_font_description());
+    ASSERT_TRUE(font);
+    EXPECT_NE(font->describe().get_family().raw().find("WenQuanYi Micro Hei"), std::string::npos);
+
+    const auto colourOf = [&](ControlId id) {
+        GdkRGBA colour;
+        gtk_style_context_get_color(program.widget(id).get_style_context()->gobj(), &colour);
+        return std::vector<int>{static_cast<int>(colour.red * 255 + 0.5),
+                                static_cast<int>(colour.green * 255 + 0.5),
+                                static_cast<int>(colour.blue * 255 + 0.5)};
+    };
+    EXPECT_EQ(colourOf(lbl_State), (std::vector<int>{0, 0, 255}));
+    EXPECT_EQ(colourOf(lbl_Date_Time), (std::vector<int>{0, 0, 255}));
+    EXPECT_EQ(colourOf(Label3), (std::vector<int>{0, 128, 0}));
+}
+
+TEST(GtkWindow, PutsEveryControlAtItsDesignPlace) {
+    Program program;
+    for (const ControlSpec& design : kControls) {
+        if (design.kind == ControlKind::Timer || design.id == Btn_Open) {
+            continue;
+        }
+        const Box box = program.box(design.id);
+        if (design.kind == ControlKind::Line) {
+            // From (488, 368) to (536, 368), ten pixels thick around it.
+            EXPECT_DOUBLE_EQ(box.x, 488);
+            EXPECT_DOUBLE_EQ(box.width, 48);
+            EXPECT_DOUBLE_EQ(box.y, 363);
+            EXPECT_DOUBLE_EQ(box.height, 10);
+            continue;
+        }
+        EXPECT_NEAR(box.x, design.left / 15, 0.5) << design.name;
+        EXPECT_NEAR(box.y, design.top / 15, 0.5) << design.name;
+        if (design.autoSize || design.id == Txt_Path) {
+            continue;  // sized by their texts, or widened by the load handler
+        }
+        EXPECT_NEAR(box.width, design.width / 15, 0.5) << design.name;
+        EXPECT_NEAR(box.height, design.height / 15, 0.5) << design.name;
+    }
+}
+
+TEST(GtkWindow, TabMovesTheFocusInTheTablesOrder) {
+    Program program;
+    const std::vector<ControlId> order = {Txt_Path,   Lst_Result,     Btn_Search,   Txt_Ext,
+                                          Btn_Start,  Btn_About,      Btn_Exit,     Btn_SoftCustom,
+                                          Opt_AddExt, Opt_ReplaceStr, Txt_Replace1, Txt_Replace2};
+    const auto owner = [&]() -> ControlId {
+        Gtk::Widget* focus = program.gtkWindow().get_focus();
+        for (ControlId id : order) {
+            if (focus != nullptr &&
+                (focus == &program.widget(id) || focus->is_ancestor(program.widget(id)))) {
+                return id;
+            }
+        }
+        return -1;
+    };
+    ASSERT_EQ(owner(), Txt_Path);
+    std::vector<ControlId> visited{owner()};
+    for (std::size_t i = 1; i < order.size() + 1; ++i) {
+        program.gtkWindow().child_focus(Gtk::DirectionType::TAB_FORWARD);
+        pumpFor(5);
+        visited.push_back(owner());
+    }
+    std::vector<ControlId> expected = order;
+    expected.push_back(Txt_Path);  // round again
+    EXPECT_EQ(visited, expected);
+}
+
+// The status line after each of several texts of different widths, with the fonts GTK draws in.
+TEST(GtkWindow, StatusLineEndsAtTheListsRightEdgeWithRealFonts) {
+    posix::TempFolder empty;
+    Program program;
+    std::vector<float> widths;
+    const auto check = [&](const Text& text) {
+        SCOPED_TRACE(utf8FromText(text));
+        EXPECT_EQ(program.statusText(), text);
+        const float left = program.toolkit.left(lbl_State);
+        const float width = program.toolkit.width(lbl_State);
+        EXPECT_FLOAT_EQ(left + width, 9855.0f);
+        // The label is as wide as its text in its font, and it is where the program put it.
+        int minimum = 0, natural = 0, ignored = 0;
+        program.widget(lbl_State).measure(Gtk::Orientation::HORIZONTAL, -1, minimum, natural,
+                                          ignored, ignored);
+        EXPECT_FLOAT_EQ(width, natural * 15.0f);
+        EXPECT_TRUE(pumpUntil([&] { return program.box(lbl_State).right() == 657; }))
+            << program.box(lbl_State).x << " + " << program.box(lbl_State).width;
+        EXPECT_DOUBLE_EQ(program.box(lbl_State).y, 392);
+        widths.push_back(width);
+    };
+
+    program.activate(Opt_AddExt);
+    ASSERT_TRUE(program.clickUntilStatus(Btn_Start, texts::kNoExtension));
+    check(texts::kNoExtension);
+    ASSERT_TRUE(program.clickUntilStatus(Btn_About, texts::kAuthorLine));
+    check(texts::kAuthorLine);
+    program.activate(Opt_ReplaceStr);
+    ASSERT_TRUE(program.clickUntilStatus(Btn_Start, texts::kBadInput));
+    check(texts::kBadInput);
+    program.type(Txt_Path, empty.path());
+    const Text done = Text(texts::kSearchDonePrefix) + u"0" + texts::kSearchDoneSuffix;
+    ASSERT_TRUE(program.clickUntilStatus(Btn_Search, done));
+    check(done);
+
+    // Each text its own width: a shorter one moved the label right, a longer one left.
+    EXPECT_GT(widths[0], widths[1]);
+    EXPECT_LT(widths[1], widths[2]);
+    EXPECT_GT(widths[3], widths[2]);
+}
+
+TEST(GtkWindow, AboutShowsTheAuthorAndBothLinksAskTheBrowser) {
+    Program program;
+    std::remove(linkRecord().c_str());
+    ASSERT_TRUE(program.clickUntilStatus(Btn_About, texts::kAuthorLine));
+    EXPECT_TRUE(pumpUntil([&] { return program.box(lbl_State).right() == 657; }));
+    const auto requests = [] {
+        std::vector<std::string> lines;
+        std::ifstream in(linkRecord());
+        for (std::string line; std::getline(in, line);) {
+            lines.push_back(line);
+        }
+        return lines;
+    };
+    const std::string author = utf8FromText(AuthorPageAddress);
+    const std::string custom = utf8FromText(CustomPageAddress);
+    // The browser is another process: its record comes when it has run.
+    EXPECT_TRUE(pumpUntil([&] { return requests().size() == 1; }, 10000));
+    EXPECT_EQ(requests(), std::vector<std::string>{author});
+
+    program.activate(Btn_SoftCustom);
+    EXPECT_TRUE(pumpUntil([&] { return requests().size() == 2; }, 10000));
+    EXPECT_EQ(requests(), (std::vector<std::string>{author, custom}));
+    EXPECT_EQ(program.statusText(), Text(texts::kAuthorLine));
+}
+
+TEST(GtkWindow, ClockShowsTheLocalDateAndTimeAndTicks) {
+    Program program;
+    const Text design = u"2014/08/03 16:00";
+    ASSERT_TRUE(pumpUntil([&] { return program.toolkit.text(lbl_Date_Time) != design; }, 1000));
+    gtk::Clock clock;
+    const Text first = program.toolkit.text(lbl_Date_Time);
+    const Text date = clock.shortDate();
+    EXPECT_EQ(first.substr(0, date.size() + 1), date + u" ") << utf8FromText(first);
+    EXPECT_EQ(first.size(), date.size() + 1 + clock.longTime().size());
+    EXPECT_EQ(program.shown(lbl_Date_Time), utf8FromText(first));
+    EXPECT_DOUBLE_EQ(program.box(lbl_Date_Time).x, 8);
+    // The seconds show: within a little over a second the text is another.
+    EXPECT_TRUE(pumpUntil([&] { return program.toolkit.text(lbl_Date_Time) != first; }, 2500));
+}
+
+TEST(GtkWindow, ExitButtonEndsTheMainLoop) {
+    Program program;
+    Glib::signal_idle().connect_once([&] { program.activate(Btn_Exit); });
+    EXPECT_EQ(program.toolkit.run(), 0);
+    EXPECT_TRUE(program.window.closed());
+    EXPECT_FALSE(program.gtkWindow().get_visible());
+}
+
+// The close box of the title bar, pressed as a user presses it: its own action.
+void pressCloseBox(Program& program) {
+    Gtk::Widget* close = findByClass(*program.gtkWindow().get_titlebar(), "close");
+    ASSERT_NE(close, nullptr);
+    const char* action = gtk_actionable_get_action_name(GTK_ACTIONABLE(close->gobj()));
+    ASSERT_NE(action, nullptr);
+    gtk_widget_activate_action(close->gobj(), action, nullptr);
+}
+
+TEST(GtkWindow, CloseBoxEndsTheMainLoop) {
+    Program program;
+    Glib::signal_idle().connect_once([&] { pressCloseBox(program); });
+    EXPECT_EQ(program.toolkit.run(), 0);
+    EXPECT_TRUE(program.window.closed());
+    EXPECT_FALSE(program.gtkWindow().get_visible());
+}
+
+TEST(GtkWindow, CloseBoxDuringASearchOfThousandsOfFilesStopsIt) {
+    constexpr int kFiles = 5000;
+    posix::TempFolder folder;
+    for (int i = 0; i < kFiles; ++i) {
+        folder.file("IMG_" + std::to_string(i) + ".jpg");
+    }
+    Program program;
+    program.type(Txt_Path, folder.path());
+    int countAtClose = -1;
+    // The search runs inside the button's activation; the close comes from a timeout that the
+    // search's own event processing runs, once a few hundred entries are listed.
+    Glib::signal_idle().connect_once([&] { program.activate(Btn_Search); });
+    sigc::connection watch = Glib::signal_timeout().connect(
+        [&] {
+            if (program.window.closed() || program.toolkit.destroyed()) {
+                return false;
+            }
+            const int count = program.toolkit.itemCount(Lst_Result);
+            if (count < 300) {
+                return true;
+            }
+            countAtClose = count;
+            pressCloseBox(program);
+            return false;
+        },
+        1);
+    EXPECT_EQ(program.toolkit.run(), 0);
+    watch.disconnect();
+    EXPECT_TRUE(program.window.closed());
+    ASSERT_GE(countAtClose, 300);
+    EXPECT_LT(countAtClose, kFiles);
+    // No later step touched a control: the search neither finished nor failed.
+    EXPECT_EQ(program.shown(lbl_State), utf8FromText(texts::kSearching));
+    EXPECT_EQ(program.shown(Txt_Path), folder.path() + "/");
+    EXPECT_EQ(filesIn(folder.path()).size(), static_cast<std::size_t>(kFiles));
+}
+
+}  // namespace
+}  // namespace tarvane::gtk::testing
