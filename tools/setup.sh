@@ -5,6 +5,7 @@ set -euo pipefail
 
 packages=(
   cmake g++ make python3                       # the native build; python3 draws the icon
+  pkg-config libgtkmm-4.0-dev                   # the native Linux program over GTK 4
   libgtest-dev libgmock-dev googletest          # unit tests; googletest's sources build the Windows tests
   libbenchmark-dev                              # benchmarks
   g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686 mingw-w64-i686-dev

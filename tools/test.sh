@@ -1,12 +1,18 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: the native core, unit and platform tests (with
+# Builds everything and runs every test: the native core, unit, platform and GTK window tests (with
 # AddressSanitizer and UndefinedBehaviorSanitizer), then the Windows program and its tests under
-# Wine on a display of their own. Builds the benchmarks too, without running them.
+# Wine, all on a display of their own. Builds the benchmarks too, without running them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
 
 jobs=$(nproc)
+
+# One display for the GTK window tests and the Wine tests; GTK talks X11 to it.
+if [ -z "${DISPLAY:-}" ] || [ "${TARVANE_OWN_DISPLAY:-1}" = 1 ]; then
+  source tools/xvfb.sh
+fi
+export GDK_BACKEND=x11
 
 cmake --preset linux
 cmake --build --preset linux -j"$jobs"
@@ -21,9 +27,6 @@ cmake --build --preset windows -j"$jobs"
 # A fresh Wine prefix and display for this run alone.
 WINEPREFIX=$(mktemp -d /tmp/tarvane-wine.XXXXXX)
 export WINEPREFIX
-if [ -z "${DISPLAY:-}" ] || [ "${TARVANE_OWN_DISPLAY:-1}" = 1 ]; then
-  source tools/xvfb.sh
-fi
 cleanup() { WINEPREFIX="$WINEPREFIX" wineserver -k 2>/dev/null || true; rm -rf "$WINEPREFIX"; }
 trap 'cleanup; kill "${tarvane_xvfb_pid:-}" 2>/dev/null || true' EXIT
 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=;mshtml=" wineboot -i >/dev/null 2>&1
