@@ -228,6 +228,27 @@ TEST_P(RenameTest, RefusesAFolderWithoutWritePermission) {
     EXPECT_EQ(snapshot(m_folder.path()), before);
 }
 
+TEST_P(RenameTest, RenamesForAUserWithoutPrivileges) {
+    // Some kernels let only CAP_DAC_READ_SEARCH link an opened file; without it the fallback
+    // goes by name. The rename runs in a child that has dropped to the user 65534, who owns the
+    // folder and the file.
+    writeFile(m_folder.at("a.txt"), "mine");
+    if (::geteuid() == 0) {
+        check(::chown(m_folder.path().c_str(), 65534, 65534) == 0, "chown folder");
+        check(::chown(m_folder.at("a.txt").c_str(), 65534, 65534) == 0, "chown");
+    }
+    const ino_t inode = inodeOf(m_folder.at("a.txt"));
+    const Text from = text("a.txt");
+    const Text to = text("a.txt.bak");
+    const RenameStrategy strategy = GetParam();
+
+    EXPECT_EQ(refusalAsUnprivileged([&] { renameInPlace(from, to, strategy); }), 1)
+        << "0 or 2: refused, 3: no unprivileged user";
+    EXPECT_EQ(snapshot(m_folder.path()),
+              (std::map<std::string, std::string>{{"a.txt.bak", "file:mine"}}));
+    EXPECT_EQ(inodeOf(m_folder.at("a.txt.bak")), inode);
+}
+
 // Texts that must never take the file out of its folder, or reach the kernel at all. The
 // folder holds a folder "a.txt.bak" so that "bak/x" and "bak/../../x" would really resolve.
 struct RefusedCase {
@@ -513,14 +534,16 @@ TEST_P(RenameTest, AVersionSavedOverTheOldNameIsNeverLost) {
         }
     });
     int lost = 0;
-    int strays = 0;  // entries left beside the two names
+    int strays = 0;      // entries left beside the two names
+    int wrongNames = 0;  // the new name there after a failure, missing after a success, or shared
     int failed = 0;
     for (int trial = 1; trial <= kTrials && saved.load() >= 0; ++trial) {
         const std::string version = "saved " + std::to_string(trial);
         writeFile(doc, "old " + std::to_string(trial));
         writeFile(saving, version);
         started.store(trial);
-        failed += failureOf([&] { rename(text("doc"), text("doc.bak")); }).empty() ? 0 : 1;
+        const bool renamed = failureOf([&] { rename(text("doc"), text("doc.bak")); }).empty();
+        failed += renamed ? 0 : 1;
         while (saved.load() != trial && saved.load() >= 0) {
         }
         const auto names = snapshot(m_folder.path());
@@ -532,6 +555,12 @@ TEST_P(RenameTest, AVersionSavedOverTheOldNameIsNeverLost) {
         for (const auto& entry : names) {
             strays += entry.first == "doc" || entry.first == "doc.bak" ? 0 : 1;
         }
+        // A rename that failed changed nothing, one that succeeded left the file one name.
+        struct stat info;
+        wrongNames += (names.count("doc.bak") != 0) != renamed ||
+                              (::lstat(bak.c_str(), &info) == 0 && info.st_nlink != 1)
+                          ? 1
+                          : 0;
         ::unlink(doc.c_str());
         ::unlink(bak.c_str());
     }
@@ -540,6 +569,7 @@ TEST_P(RenameTest, AVersionSavedOverTheOldNameIsNeverLost) {
     ASSERT_GE(saved.load(), 0) << "the save itself failed";
     EXPECT_EQ(lost, 0);
     EXPECT_EQ(strays, 0);
+    EXPECT_EQ(wrongNames, 0);
     RecordProperty("failed", failed);
 }
 
