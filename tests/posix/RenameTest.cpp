@@ -365,7 +365,7 @@ std::vector<MatrixCase> matrixCases() {
         refused("a file as the folder", "top/in/a.txt/x", "top/in/a.txt/x.bak",
                 systemMessage(ENOTDIR)),
         // Entries that reach their file by the system's reading of ".", ".." or "//".
-        refused("through .", "top/in/./a.txt", "top/in/./a.txt.bak", kBadFileName),
+        refused("through . higher up", "top/./in/a.txt", "top/./in/a.txt.bak", kBadFileName),
         refused("through ..", "top/in/../outside.txt", "top/in/../outside.txt.bak", kBadFileName),
         refused("through ./..", "top/in/./../outside.txt", "top/in/./../outside.txt.bak",
                 kBadFileName),
@@ -450,7 +450,7 @@ TEST_P(RenameTest, FaultMatrixChangesNothingButTheOneEntryNamed) {
     }
 }
 
-// Another process swaps the old name between a file and a folder as fast as it can while the
+// Another thread swaps the old name between a file and a folder as fast as it can while the
 // rename runs: whatever the timing, the folder is never left under the new name, no entry is
 // lost or added, and a rename that reports success renamed the file.
 TEST_P(RenameTest, AFolderSwappedInUnderTheOldNameIsNeverRenamed) {
