@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "operations/AddExt.h"
 #include "base/Failure.h"
+#include "operations/AddExt.h"
 #include "platform/model/Clock.h"
 #include "platform/model/CommonDialogs.h"
 #include "platform/model/Shell.h"
@@ -32,7 +32,7 @@ namespace {
 const char* const kRoots[] = {"/dev/shm", "/tmp"};
 
 // A temporary folder of `count` empty files, with each file's old and new path both as the
-// kernel's bytes and as the program's text ("\" separators), as the add-extension run builds it.
+// kernel's bytes and as the program's text, as the add-extension run builds it.
 class BenchFolder {
   public:
     BenchFolder(const std::string& root, int count) {
@@ -42,8 +42,7 @@ class BenchFolder {
             return;
         }
         m_path = pattern;
-        Text folderText = textFromUtf8(m_path + "/");
-        std::replace(folderText.begin(), folderText.end(), u'/', u'\\');
+        const Text folderText = textFromUtf8(m_path + "/");
         for (int i = 0; i < count; ++i) {
             const std::string name = "file-" + std::to_string(i) + ".dat";
             const std::string path = m_path + "/" + name;

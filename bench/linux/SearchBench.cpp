@@ -53,9 +53,7 @@ class BenchFolder {
             }
             ::close(fd);
         }
-        m_text = textFromUtf8(m_path);
-        std::replace(m_text.begin(), m_text.end(), u'/', u'\\');
-        m_text += u'\\';
+        m_text = textFromUtf8(m_path) + u'/';
     }
     ~BenchFolder() {
         std::error_code ignored;

@@ -1,14 +1,22 @@
-// The Linux file rename over renameat2(RENAME_NOREPLACE), or link + unlink where the file
-// system refuses that flag. Never rename(2): it replaces an existing file without a word.
+// The Linux file rename. The old name is looked at in its folder's descriptor, refused when it
+// names a directory, and renamed there by renameat2(RENAME_NOREPLACE), or by link and a checked
+// unlink where the file system refuses that flag; afterwards the new name must hold the object
+// that was looked at. rename(2) is used only onto a private name this file made itself.
 #include "platform/posix/Rename.h"
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
-#include <cstring>
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "base/Failure.h"
 #include "base/InPlace.h"
@@ -19,22 +27,227 @@ namespace tarvane::posix {
 
 namespace {
 
-int renameNoReplace(const char* from, const char* to) {
-    return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
+// Reported when another process changed the folder between the check of the old name and the
+// rename, so that the entry asked for is no longer the one that was checked.
+constexpr int kChangedMeanwhile = EAGAIN;
+
+// Owns one file descriptor.
+class Descriptor {
+  public:
+    explicit Descriptor(int fd) noexcept : m_fd(fd) {}
+    ~Descriptor() {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+
+    int get() const noexcept { return m_fd; }
+
+  private:
+    int m_fd;
+};
+
+// What makes two entries the same object: device, inode and kind. The kind makes sure that an
+// object taken for the checked file is no directory, even should a directory be given the
+// inode number of a file removed in the meantime.
+struct Identity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    mode_t kind = 0;
+    bool operator==(const Identity&) const = default;
+};
+
+Identity identityOf(const struct stat& status) {
+    return {status.st_dev, status.st_ino, static_cast<mode_t>(status.st_mode & S_IFMT)};
 }
 
-// link never replaces an existing entry; the old name goes only once the new one stands, and
-// when it cannot go, the new one is taken back so that the file keeps its single old name.
-void linkThenUnlink(const char* from, const char* to) {
-    if (::linkat(AT_FDCWD, from, AT_FDCWD, to, 0) != 0) {
-        throwSystemFailure(errno);
+// What `name` names in `folder` at this moment (a link itself, not its target); nothing when the
+// name names nothing that can be looked at.
+std::optional<Identity> identityAt(int folder, const char* name) {
+    struct stat status;
+    if (::fstatat(folder, name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
+        return std::nullopt;
     }
-    if (::unlink(from) != 0) {
-        const int error = errno;
-        ::unlink(to);
-        throwSystemFailure(error);
-    }
+    return identityOf(status);
 }
+
+// A name for the folder that no other process can know before it appears in it.
+std::string privateName() {
+    static std::atomic<std::uint64_t> counter{0};
+    std::uint64_t bits = 0;
+    if (::getrandom(&bits, sizeof bits, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bits)) {
+        timespec now{};
+        ::clock_gettime(CLOCK_MONOTONIC, &now);
+        bits = static_cast<std::uint64_t>(now.tv_nsec) ^
+               (static_cast<std::uint64_t>(now.tv_sec) << 30) ^
+               (static_cast<std::uint64_t>(::getpid()) << 44);
+    }
+    bits ^= ++counter * 0x9E3779B97F4A7C15u;
+    char name[32];
+    std::snprintf(name, sizeof name, ".tarvane-%016llx", static_cast<unsigned long long>(bits));
+    return name;
+}
+
+// Takes `name` out of `folder` only while it names `identity`. Returns 0 when it did; otherwise
+// the error that kept it (kChangedMeanwhile when the name holds something else by then), with
+// every entry kept. Only for a file system without RENAME_NOREPLACE: with it, nothing is unlinked.
+int removeWhileItNames(int folder, const std::string& name, Identity identity) {
+    if (identityAt(folder, name.c_str()) != identity) {
+        return kChangedMeanwhile;
+    }
+    // An unlink by name removes whatever the name holds when the kernel looks it up, so a check
+    // before it leaves a window in which another process's save by rename(2) onto the name is
+    // lost. Instead the name is moved, in one step, onto an empty file made here with O_EXCL
+    // under a private name, and what arrived there is looked at: ours is unlinked, anything else
+    // gets its own name back. rename(2) onto that name replaces only the empty file.
+    std::string aside;
+    struct stat placeholder;
+    for (int attempt = 0;; ++attempt) {
+        aside = privateName();
+        const Descriptor made(::openat(folder, aside.c_str(),
+                                       O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0));
+        if (made.get() < 0) {
+            if (errno == EEXIST && attempt < 3) {
+                continue;
+            }
+            return errno;
+        }
+        if (::fstat(made.get(), &placeholder) != 0) {
+            const int error = errno;
+            ::unlinkat(folder, aside.c_str(), 0);
+            return error;
+        }
+        break;
+    }
+    if (::renameat(folder, name.c_str(), folder, aside.c_str()) != 0) {
+        const int error = errno;
+        if (identityAt(folder, aside.c_str()) == identityOf(placeholder)) {
+            ::unlinkat(folder, aside.c_str(), 0);
+        }
+        return error == ENOENT ? kChangedMeanwhile : error;
+    }
+    // The window that remains: an entry another process moves onto the private name after it
+    // appeared and before the unlink below would be unlinked in place of ours. Only a process
+    // that watches the folder and moves something onto that very name can do so.
+    if (identityAt(folder, aside.c_str()) == identity) {
+        return ::unlinkat(folder, aside.c_str(), 0) == 0 ? 0 : errno;
+    }
+    // Not ours: back under its own name by a link, which keeps an entry made there meanwhile;
+    // then the entry stays under the private name, where nothing removes it.
+    if (::linkat(folder, aside.c_str(), folder, name.c_str(), 0) == 0) {
+        ::unlinkat(folder, aside.c_str(), 0);
+    }
+    return kChangedMeanwhile;
+}
+
+// One rename of an old name, looked at: the folder as the user typed it (links followed,
+// relative to the current folder, like the listing that found the name) and what the name
+// names in it, not followed if it is a link. From here on everything goes through the folder's
+// descriptor, so that a folder replaced meanwhile is not followed.
+class CheckedEntry {
+  public:
+    CheckedEntry(const std::string& folder, std::string oldName, std::string newName)
+        : m_folder(openFolder(folder)),
+          m_oldName(std::move(oldName)),
+          m_newName(std::move(newName)) {
+        struct stat status;
+        if (::fstatat(this->folder(), m_oldName.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+            throwSystemFailure(errno);
+        }
+        if (S_ISDIR(status.st_mode)) {
+            throwSystemFailure(EISDIR);
+        }
+        m_identity = identityOf(status);
+    }
+
+    // False, with nothing changed, where the file system does not know RENAME_NOREPLACE.
+    bool renameNoReplace() const {
+        if (::renameat2(folder(), m_oldName.c_str(), folder(), m_newName.c_str(),
+                        RENAME_NOREPLACE) != 0) {
+            const int error = errno;
+            // EINVAL: the file system does not know the flag; ENOSYS: a kernel without
+            // renameat2. Other errors (EEXIST included) are the answer.
+            if (error == EINVAL || error == ENOSYS) {
+                return false;
+            }
+            throwSystemFailure(error);
+        }
+        // renameat2 looked the old name up again, and renames by name only: what it renamed is
+        // checked under the new name. The window that remains: another object that took the
+        // old name after the look was renamed, and stands under the new name until it is given
+        // its own name back here; should the old name be taken again by then, it stays under
+        // the new one. Either way nothing is removed or overwritten.
+        if (identityAt(folder(), m_newName.c_str()) != m_identity) {
+            ::renameat2(folder(), m_newName.c_str(), folder(), m_oldName.c_str(), RENAME_NOREPLACE);
+            throwSystemFailure(kChangedMeanwhile);
+        }
+        return true;
+    }
+
+    // link never replaces an existing entry; the old name goes only while it still names the
+    // linked file, and when it cannot go, the new name is taken back while it is still ours,
+    // so that the file keeps its single old name.
+    void linkThenUnlink(bool throughDescriptor) const {
+        // The object itself, held open from here on, so that its inode cannot pass to another
+        // file while the names are compared with it.
+        const Descriptor object(
+            ::openat(folder(), m_oldName.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        struct stat status;
+        if (object.get() < 0 || ::fstat(object.get(), &status) != 0) {
+            throwSystemFailure(errno);
+        }
+        if (identityOf(status) != m_identity) {
+            throwSystemFailure(kChangedMeanwhile);
+        }
+        bool linked = false;
+        if (throughDescriptor) {
+            if (::linkat(object.get(), "", folder(), m_newName.c_str(), AT_EMPTY_PATH) == 0) {
+                linked = true;
+            } else if (errno != ENOENT) {
+                throwSystemFailure(errno);
+            }
+            // ENOENT: a kernel that lets only CAP_DAC_READ_SEARCH link an opened file, or the
+            // file has lost its last name; the link by name below finds out which.
+        }
+        if (!linked) {
+            if (::linkat(folder(), m_oldName.c_str(), folder(), m_newName.c_str(), 0) != 0) {
+                throwSystemFailure(errno);
+            }
+            // The old name was looked up again: another object may have taken it.
+            const std::optional<Identity> linkedObject = identityAt(folder(), m_newName.c_str());
+            if (linkedObject != m_identity) {
+                if (linkedObject) {
+                    removeWhileItNames(folder(), m_newName, *linkedObject);
+                }
+                throwSystemFailure(kChangedMeanwhile);
+            }
+        }
+        const int error = removeWhileItNames(folder(), m_oldName, m_identity);
+        if (error != 0) {
+            removeWhileItNames(folder(), m_newName, m_identity);
+            throwSystemFailure(error);
+        }
+    }
+
+  private:
+    static int openFolder(const std::string& folder) {
+        const int fd =
+            ::open(folder.empty() ? "." : folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) {
+            throwSystemFailure(errno);
+        }
+        return fd;
+    }
+
+    int folder() const noexcept { return m_folder.get(); }
+
+    Descriptor m_folder;
+    std::string m_oldName;
+    std::string m_newName;
+    Identity m_identity;
+};
 
 }  // namespace
 
@@ -44,22 +257,14 @@ void renameInPlace(TextView from, TextView to) {
 
 void renameInPlace(TextView from, TextView to, RenameStrategy start) {
     // On Linux a name may hold anything but "/" and NUL, and both are separators or refused here.
-    checkInPlace(from, to, kPosixSeparators);
-    const std::string oldBytes = kernelPath(from);
-    const std::string newBytes = kernelPath(to);
-
-    if (start == RenameStrategy::kNoReplace) {
-        if (renameNoReplace(oldBytes.c_str(), newBytes.c_str()) == 0) {
-            return;
-        }
-        const int error = errno;
-        // EINVAL: the file system does not know the flag; ENOSYS: a kernel without renameat2.
-        // Other errors (EEXIST included) are the answer.
-        if (error != EINVAL && error != ENOSYS) {
-            throwSystemFailure(error);
-        }
+    const TextView newName = checkInPlace(from, to, kPosixSeparators);
+    const PathParts oldParts = splitPath(from, kPosixSeparators);
+    const CheckedEntry entry(kernelPath(oldParts.folder), kernelPath(oldParts.name),
+                             kernelPath(newName));
+    if (start == RenameStrategy::kNoReplace && entry.renameNoReplace()) {
+        return;
     }
-    linkThenUnlink(oldBytes.c_str(), newBytes.c_str());
+    entry.linkThenUnlink(start != RenameStrategy::kLinkByName);
 }
 
 }  // namespace tarvane::posix

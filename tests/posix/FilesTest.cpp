@@ -1,5 +1,5 @@
-// Tests of the Linux folder listing over real temporary folders: what it lists, how it maps the
-// program's path texts, how names survive the trip, and what the one cursor holds.
+// Tests of the Linux folder listing over real temporary folders: what it lists, how it hands the
+// program's path texts to the kernel, how names survive the trip, and what the one cursor holds.
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -50,17 +50,20 @@ Text failureOf(Call&& call) {
     return Text();
 }
 
-TEST(KernelPath, MapsBackslashesAndEncodesExactly) {
+TEST(KernelPath, EncodesExactlyAndKeepsBackslashesAsTheByte5C) {
     const struct {
         Text text;
         std::string bytes;
     } cases[] = {
         {u"", ""},
-        {u"\\", "/"},
-        {u"C:\\Data\\", "C:/Data/"},
-        {u"a/b\\c", "a/b/c"},
-        {u"\\\\server\\share\\", "//server/share/"},
-        {u"\u4E2D\u6587\\", "\xE4\xB8\xAD\xE6\x96\x87/"},
+        {u"/", "/"},
+        {u"\\", "\\"},
+        {u"C:\\Data\\", "C:\\Data\\"},
+        {u"a/b\\c", "a/b\\c"},
+        {u"\\\\server\\share\\", "\\\\server\\share\\"},
+        {u"//server/share/", "//server/share/"},
+        {u"\u4E2D\u6587/", "\xE4\xB8\xAD\xE6\x96\x87/"},
+        {u"\u4E2D\\\u6587", "\xE4\xB8\xAD\x5C\xE6\x96\x87"},
         {u"caf\xDCE9.txt", "caf\xE9.txt"},
         {u"\xD83D\xDE00", "\xF0\x9F\x98\x80"},
     };
@@ -126,29 +129,53 @@ TEST_F(ListingTest, AdmitsAnEntryWhenItsFlagsLieInTheSelection) {
     }
 }
 
-TEST_F(ListingTest, AcceptsTheFolderTextInEveryFormOfTheWindowsRules) {
+TEST_F(ListingTest, AcceptsTheFolderTextAsTheKernelReadsIt) {
     temp.folder("C:");
     temp.folder("C:/Data");
     temp.file("C:/Data/in-data.txt");
     const Text absolute = programText(temp.path());
-    const Text slashes = textFromUtf8(temp.path());
 
-    // Relative texts are taken against the current directory, as on Windows.
-    const int previous = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    ASSERT_GE(previous, 0);
-    ASSERT_EQ(::chdir(temp.path().c_str()), 0);
-    for (const Text& folder :
-         {absolute + u"\\C:\\Data\\", slashes + u"/C:/Data/", slashes + u"\\C:/Data\\",
-          absolute + u"\\C:\\Data", absolute + u"\\\\C:\\\\Data\\\\", Text(u"C:\\Data\\"),
-          Text(u".\\C:\\Data\\"), Text(u"C:\\Data\\..\\Data\\")}) {
+    // Relative texts are taken against the current folder.
+    const CurrentFolder inside(temp.path());
+    for (const Text& folder : {absolute + u"/C:/Data/", absolute + u"/C:/Data",
+                               absolute + u"//C://Data//", u"/" + absolute + u"/C:/Data/",
+                               Text(u"C:/Data/"), Text(u"./C:/Data/"), Text(u"C:/Data/../Data/")}) {
         SCOPED_TRACE(utf8FromText(folder));
         EXPECT_EQ(listAll(files, folder, kSearch), std::vector<Text>{u"in-data.txt"});
     }
-    EXPECT_EQ(::fchdir(previous), 0);
-    ::close(previous);
 }
 
-TEST_F(ListingTest, LoneBackslashListsTheRoot) {
+TEST_F(ListingTest, ReadsABackslashAsACharacterOfAName) {
+    // Beside C:/Data, folders whose names are the Windows forms of it: each text lists the one
+    // folder of exactly that name in the current folder, never C:/Data.
+    temp.folder("C:");
+    temp.folder("C:/Data");
+    temp.file("C:/Data/in-data.txt");
+    temp.folder("C:\\Data\\");
+    temp.file("C:\\Data\\/in-backslash-folder.txt");
+    temp.folder("\\");
+    temp.file("\\/in-lone-backslash.txt");
+    const CurrentFolder inside(temp.path());
+    const struct {
+        Text folder;
+        std::vector<Text> names;
+    } cases[] = {
+        {u"C:\\Data\\/", {u"in-backslash-folder.txt"}},
+        {u"C:\\Data\\", {u"in-backslash-folder.txt"}},
+        {u"./C:\\Data\\/", {u"in-backslash-folder.txt"}},
+        {u"\\/", {u"in-lone-backslash.txt"}},
+        {u"\\", {u"in-lone-backslash.txt"}},
+        {u"C:\\Data/", {}},             // a folder "C:\Data" does not exist
+        {u"C:/Data\\/", {}},            // nor "C:/Data\"
+        {u"\\\\server\\share\\/", {}},  // a relative name, not a network path
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(utf8FromText(c.folder));
+        EXPECT_EQ(listAll(files, c.folder, kSearch), c.names);
+    }
+}
+
+TEST_F(ListingTest, LoneSlashListsTheRoot) {
     std::vector<Text> root;
     DIR* raw = ::opendir("/");
     ASSERT_NE(raw, nullptr);
@@ -159,14 +186,21 @@ TEST_F(ListingTest, LoneBackslashListsTheRoot) {
         }
     }
     ::closedir(raw);
-    EXPECT_EQ(listAll(files, u"\\", kEverything), root);
+    EXPECT_EQ(listAll(files, u"/", kEverything), root);
 }
 
 TEST_F(ListingTest, EveryListedNameLeadsBackToItsOwnFile) {
     // Each name as the kernel holds it, written into the file as its contents.
-    const std::vector<std::string> byteNames = {"caf\xE9.txt",      "\xE4\xB8\xAD\xE6\x96\x87.txt",
-                                                "\xF0\x9F\x98\x80", "\xC0\xAF",
-                                                "\xED\xB3\xA9",     "\xFF\xFE x"};
+    const std::vector<std::string> byteNames = {"caf\xE9.txt",
+                                                "\xE4\xB8\xAD\xE6\x96\x87.txt",
+                                                "\xF0\x9F\x98\x80",
+                                                "\xC0\xAF",
+                                                "\xED\xB3\xA9",
+                                                "\xFF\xFE x",
+                                                "x\\y",
+                                                "..\\..\\etc\\passwd",
+                                                "\\",
+                                                "a.txt\\"};
     TempFolder own;
     for (const std::string& name : byteNames) {
         own.file(name, name);
@@ -202,9 +236,10 @@ TEST_F(ListingTest, YieldsNoNameWhereThereIsNoFolderToList) {
         Text folder;
         unsigned selection;
     } cases[] = {
-        {u"missing\\", kSearch},   {u"missing\\deeper\\", kSearch}, {u"plain.txt\\", kSearch},
-        {u"plain.txt", kSearch},   {u"to-file\\", kSearch},         {u"broken\\", kSearch},
-        {u"empty\\", kEverything}, {u"only-folders\\", kSearch},    {u"only-dot-files\\", 0},
+        {u"missing/", kSearch},   {u"missing/deeper/", kSearch}, {u"plain.txt/", kSearch},
+        {u"plain.txt", kSearch},  {u"to-file/", kSearch},        {u"broken/", kSearch},
+        {u"empty/", kEverything}, {u"only-folders/", kSearch},   {u"only-dot-files/", 0},
+        {u"sub\\", kSearch},      {u"sub\\/", kSearch},  // "sub\" is a name of its own, and missing
     };
     for (const auto& c : cases) {
         const Text folder = temp.text() + c.folder;
@@ -224,10 +259,10 @@ TEST_F(ListingTest, FailsWhereTheFolderTextCannotBeSearched) {
         Text description;
     } cases[] = {
         // Cut at the NUL, the text would name the fixture folder itself, which has names.
-        {"inner NUL", temp.text() + u'\0' + u"junk\\", kBadFileName},
-        {"lone surrogate", temp.text() + u"\xD800\\", kBadFileName},
-        {"link loop", temp.text() + u"loop\\", systemMessage(ELOOP)},
-        {"name too long", temp.text() + Text(300, u'a') + u'\\', systemMessage(ENAMETOOLONG)},
+        {"inner NUL", temp.text() + u'\0' + u"junk/", kBadFileName},
+        {"lone surrogate", temp.text() + u"\xD800/", kBadFileName},
+        {"link loop", temp.text() + u"loop/", systemMessage(ELOOP)},
+        {"name too long", temp.text() + Text(300, u'a') + u'/', systemMessage(ENAMETOOLONG)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -245,7 +280,7 @@ TEST_F(ListingTest, FailsForAFolderItMayNotRead) {
     temp.file("locked/secret.txt");
     ASSERT_EQ(::chmod(temp.path().c_str(), 0755), 0);
     ASSERT_EQ(::chmod(temp.at("locked").c_str(), 0), 0);
-    const Text folder = temp.text() + u"locked\\";
+    const Text folder = temp.text() + u"locked/";
     // As root the listing runs in a child without root's privileges, which do not bind root.
     EXPECT_EQ(refusalAsUnprivileged([&] { files.startListing(folder, kSearch); }), 0)
         << "1: no failure, 2: another message, 3: no unprivileged user";
@@ -283,8 +318,8 @@ class CursorTest : public ::testing::Test {
             temp.file(name);
         }
     }
-    Text folderA() const { return temp.text() + u"a\\"; }
-    Text folderB() const { return temp.text() + u"b\\"; }
+    Text folderA() const { return temp.text() + u"a/"; }
+    Text folderB() const { return temp.text() + u"b/"; }
 
     TempFolder temp;
     Files files;
@@ -325,7 +360,7 @@ TEST_F(CursorTest, NewStartAbandonsTheListingUnderWay) {
     EXPECT_EQ(openDescriptors(), before);
 
     ASSERT_FALSE(files.startListing(folderA(), kSearch).empty());
-    EXPECT_EQ(files.startListing(temp.text() + u"missing\\", kSearch), Text());
+    EXPECT_EQ(files.startListing(temp.text() + u"missing/", kSearch), Text());
     EXPECT_EQ(openDescriptors(), before);
     failureOf([&] { files.nextName(); });
 }

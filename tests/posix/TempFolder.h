@@ -1,6 +1,6 @@
-// What the Linux platform tests share: a fresh temporary folder to fill with real entries, the
-// program's text for a kernel path, the system's messages, a check that turns a failed system
-// call into an error, and a run without root's privileges.
+// What the Linux platform tests share: a fresh temporary folder to fill with real entries, a
+// stay in another current folder, the program's text for a kernel path, the system's messages,
+// a check that turns a failed system call into an error, and a run without root's privileges.
 #pragma once
 
 #include <fcntl.h>
@@ -8,7 +8,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -27,11 +26,9 @@ inline void check(bool ok, const std::string& what) {
     }
 }
 
-// The program's text for a kernel path: "/" shown as "\", bytes kept exactly.
+// The program's text for a kernel path: the bytes decoded exactly, "/" and "\" alike kept.
 inline Text programText(const std::string& bytes) {
-    Text text = textFromUtf8(bytes);
-    std::replace(text.begin(), text.end(), u'/', u'\\');
-    return text;
+    return textFromUtf8(bytes);
 }
 
 inline Text systemMessage(int error) {
@@ -66,6 +63,30 @@ int refusalAsUnprivileged(Call&& call) {
     return WEXITSTATUS(status);
 }
 
+// Makes `path` the current folder for as long as it lives, then returns to the one before.
+class CurrentFolder {
+  public:
+    explicit CurrentFolder(const std::string& path)
+        : m_previous(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+        check(m_previous >= 0, "open .");
+        if (::chdir(path.c_str()) != 0) {
+            ::close(m_previous);
+            check(false, "chdir " + path);
+        }
+    }
+    ~CurrentFolder() {
+        if (::fchdir(m_previous) != 0) {
+            std::abort();  // every later test would run in the wrong folder
+        }
+        ::close(m_previous);
+    }
+    CurrentFolder(const CurrentFolder&) = delete;
+    CurrentFolder& operator=(const CurrentFolder&) = delete;
+
+  private:
+    int m_previous;
+};
+
 // A fresh folder under the temporary directory, removed with everything in it. Root-owned but
 // searchable by all, so that a child without privileges can reach what it holds.
 class TempFolder {
@@ -87,8 +108,8 @@ class TempFolder {
 
     const std::string& path() const { return m_path; }
     std::string at(const std::string& name) const { return m_path + "/" + name; }
-    // The folder as the program writes it: "\" separators and a final "\".
-    Text text() const { return programText(m_path) + u'\\'; }
+    // The folder as the search writes it into the path box: its path and a final "/".
+    Text text() const { return programText(m_path) + u'/'; }
 
     void file(const std::string& name, const std::string& contents = "") const {
         const int fd = ::open(at(name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);

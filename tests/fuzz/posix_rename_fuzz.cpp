@@ -1,0 +1,273 @@
+// libFuzzer target of the Linux rename over a real temporary folder: a listed name of arbitrary
+// bytes gets the extension as the add-extension run builds it, and afterwards only that file may
+// have changed, and only to its name + "." + the extension. Sees the Linux file layer only.
+//
+// Input: one byte choosing the way (0: posix::Files::rename, as the program calls it; 1: the link
+// fallback through the opened file; 2: the link fallback by name), the name's bytes, then a NUL
+// and the extension as UTF-16LE code units (any text a user can type, lone surrogates and NULs
+// included). Without the NUL, the extension is "bak".
+#include <dirent.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "base/Failure.h"
+#include "base/Text.h"
+#include "platform/posix/Files.h"
+#include "platform/posix/Rename.h"
+
+namespace {
+
+using tarvane::Text;
+
+[[noreturn]] void fail(const char* what, const std::string& detail) {
+    std::fprintf(stderr, "posix_rename_fuzz: %s: ", what);
+    for (unsigned char byte : detail) {
+        std::fprintf(stderr, byte >= 0x20 && byte < 0x7F ? "%c" : "\\x%02X", byte);
+    }
+    std::fprintf(stderr, "\n");
+    std::abort();
+}
+
+void require(bool ok, const char* what, const std::string& detail = std::string()) {
+    if (!ok) {
+        fail(what, detail + (errno != 0 ? std::string(" (") + std::strerror(errno) + ")" : ""));
+    }
+}
+
+void makeFile(const std::string& path, const std::string& contents) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    require(fd >= 0, "create", path);
+    require(::write(fd, contents.data(), contents.size()) == static_cast<ssize_t>(contents.size()),
+            "write", path);
+    ::close(fd);
+}
+
+void makeFolder(const std::string& path) {
+    require(::mkdir(path.c_str(), 0755) == 0, "mkdir", path);
+}
+
+std::string readFile(const std::string& path) {
+    std::string contents;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    require(fd >= 0, "open", path);
+    char buffer[256];
+    for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;) {
+        contents.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(fd);
+    return contents;
+}
+
+// Everything under `root` by relative path: kind, inode and contents (a link's target).
+using Tree = std::map<std::string, std::string>;
+
+void walk(const std::string& root, const std::string& relative, Tree& tree) {
+    const std::string path = relative.empty() ? root : root + "/" + relative;
+    DIR* folder = ::opendir(path.c_str());
+    require(folder != nullptr, "opendir", path);
+    std::vector<std::string> folders;
+    while (const dirent* entry = ::readdir(folder)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..") {
+            continue;
+        }
+        const std::string key = relative.empty() ? name : relative + "/" + name;
+        struct stat info;
+        require(::lstat((root + "/" + key).c_str(), &info) == 0, "lstat", key);
+        std::string value = std::to_string(info.st_ino) + ":";
+        if (S_ISDIR(info.st_mode)) {
+            value += "folder";
+            folders.push_back(key);
+        } else if (S_ISLNK(info.st_mode)) {
+            char target[PATH_MAX];
+            const ssize_t size = ::readlink((root + "/" + key).c_str(), target, sizeof target);
+            require(size >= 0, "readlink", key);
+            value += "link:" + std::string(target, static_cast<std::size_t>(size));
+        } else {
+            value += "file:" + readFile(root + "/" + key);
+        }
+        tree[key] = value;
+    }
+    ::closedir(folder);
+    for (const std::string& key : folders) {
+        walk(root, key, tree);
+    }
+}
+
+Tree snapshot(const std::string& root) {
+    Tree tree;
+    walk(root, std::string(), tree);
+    return tree;
+}
+
+// The folder all runs share, made once; each run fills it afresh and empties it again.
+const std::string& baseFolder() {
+    static const std::string base = [] {
+        const char* root = std::getenv("TMPDIR");
+        std::string pattern =
+            std::string(root != nullptr && *root != '\0' ? root : "/tmp") + "/tarvane-fuzz-XXXXXX";
+        require(::mkdtemp(pattern.data()) != nullptr, "mkdtemp", pattern);
+        return pattern;
+    }();
+    static const bool removedAtExit = [] {
+        std::atexit([] { ::rmdir(baseFolder().c_str()); });
+        return true;
+    }();
+    (void)removedAtExit;
+    return base;
+}
+
+void removeTree(const std::string& path) {
+    struct stat info;
+    if (::lstat(path.c_str(), &info) != 0) {
+        return;
+    }
+    if (S_ISDIR(info.st_mode)) {
+        if (DIR* folder = ::opendir(path.c_str())) {
+            std::vector<std::string> names;
+            while (const dirent* entry = ::readdir(folder)) {
+                if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
+                    names.push_back(entry->d_name);
+                }
+            }
+            ::closedir(folder);
+            for (const std::string& name : names) {
+                removeTree(path + "/" + name);
+            }
+        }
+        ::rmdir(path.c_str());
+    } else {
+        ::unlink(path.c_str());
+    }
+}
+
+// The names of the tree beside the fuzzed one, which it must not take.
+const char* const kOtherNames[] = {"other.txt", "z", "sub", "link"};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size < 2) {
+        return 0;
+    }
+    const int way = data[0] % 3;
+    const std::string input(reinterpret_cast<const char*>(data) + 1, size - 1);
+    const std::size_t end = input.find('\0');
+    const std::string name = input.substr(0, end);
+    Text extension = u"bak";
+    if (end != std::string::npos) {
+        extension.clear();
+        for (std::size_t i = end + 1; i + 1 < input.size(); i += 2) {
+            extension.push_back(
+                static_cast<char16_t>(static_cast<unsigned char>(input[i]) |
+                                      static_cast<unsigned char>(input[i + 1]) << 8));
+        }
+    }
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos ||
+        name.size() > NAME_MAX) {
+        return 0;
+    }
+    for (const char* other : kOtherNames) {
+        if (name == other) {
+            return 0;
+        }
+    }
+
+    // base/in is the searched folder: the fuzzed name, other files, a sub-folder and a link;
+    // base/sibling and base/outside.txt lie beside it.
+    const std::string& base = baseFolder();
+    const std::string in = base + "/in";
+    makeFolder(in);
+    makeFolder(base + "/sibling");
+    makeFile(base + "/sibling/" + name, "sibling's copy of the name");
+    makeFile(base + "/outside.txt", "outside");
+    makeFile(in + "/" + name, "the fuzzed file");
+    makeFile(in + "/other.txt", "other");
+    makeFile(in + "/z", "z");
+    makeFolder(in + "/sub");
+    makeFile(in + "/sub/inner", "inner");
+    require(::symlink("other.txt", (in + "/link").c_str()) == 0, "symlink");
+    const Tree before = snapshot(base);
+
+    // The entry as the search makes it: the path box's text, ending in "/", and the name as the
+    // listing yields it.
+    tarvane::posix::Files files;
+    const Text folderText = tarvane::textFromUtf8(in) + u'/';
+    Text listed;
+    for (Text next = files.startListing(folderText, 7); !next.empty(); next = files.nextName()) {
+        if (tarvane::utf8FromText(next) == name) {
+            require(listed.empty(), "listed twice", name);
+            listed = next;
+        }
+    }
+    require(!listed.empty(), "not listed", name);
+    const Text entry = folderText + listed;
+    const Text newPath = entry + u'.' + extension;
+
+    // What must happen: the new name is the old one, ".", and the extension's bytes, unless the
+    // extension cannot be a name's end (a "/", a NUL, a text with no bytes) or the name is too
+    // long or taken.
+    std::string newName;
+    bool mustRename = extension.find(u'/') == Text::npos && extension.find(u'\0') == Text::npos;
+    if (mustRename) {
+        try {
+            newName = name + "." + tarvane::utf8FromText(extension);
+        } catch (const tarvane::Failure&) {
+            mustRename = false;
+        }
+    }
+    mustRename = mustRename && newName.size() <= NAME_MAX && before.count("in/" + newName) == 0;
+
+    bool renamed = true;
+    try {
+        if (way == 0) {
+            files.rename(entry, newPath);
+        } else {
+            tarvane::posix::renameInPlace(entry, newPath,
+                                          way == 1 ? tarvane::posix::RenameStrategy::kLinkThenUnlink
+                                                   : tarvane::posix::RenameStrategy::kLinkByName);
+        }
+    } catch (const tarvane::Failure&) {
+        renamed = false;
+    }
+
+    Tree expected = before;
+    if (mustRename) {
+        expected["in/" + newName] = expected["in/" + name];
+        expected.erase("in/" + name);
+    }
+    const Tree after = snapshot(base);
+    errno = 0;
+    require(renamed == mustRename, renamed ? "renamed, but should have failed" : "not renamed",
+            name + " -> " + newName);
+    if (after != expected) {
+        std::string changes;
+        for (const auto& [key, value] : before) {
+            if (after.count(key) == 0 || after.at(key) != value) {
+                changes += " -" + key;
+            }
+        }
+        for (const auto& [key, value] : after) {
+            if (before.count(key) == 0 || before.at(key) != value) {
+                changes += " +" + key;
+            }
+        }
+        fail("the tree changed otherwise", changes);
+    }
+    removeTree(base + "/in");
+    removeTree(base + "/sibling");
+    removeTree(base + "/outside.txt");
+    return 0;
+}
