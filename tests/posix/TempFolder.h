@@ -17,6 +17,7 @@
 
 #include "base/Failure.h"
 #include "base/Text.h"
+#include "platform/posix/SystemFailure.h"
 
 namespace tarvane::posix {
 
@@ -29,10 +30,6 @@ inline void check(bool ok, const std::string& what) {
 // The program's text for a kernel path: the bytes decoded exactly, "/" and "\" alike kept.
 inline Text programText(const std::string& bytes) {
     return textFromUtf8(bytes);
-}
-
-inline Text systemMessage(int error) {
-    return textFromUtf8(std::strerror(error));
 }
 
 // Permissions do not bind root, so a call that must meet them runs in a forked child that has
