@@ -3,8 +3,8 @@
 // timer ticks, actions that run inside the loops' event processing, and failure switches on
 // every operation of the window, the files, the shell and the dialogs. After every action:
 // nothing escaped a handler, the list holds 0 to 32,767 entries, every rename stayed in its
-// folder and only appended "." and a typed extension to a listed name, no file was lost, and a
-// closed window was never touched.
+// folder and only appended "." and a typed extension to a listed name, no file was lost, and
+// from the close on nothing touched a control.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -30,6 +30,9 @@ namespace {
 using namespace tarvane;
 
 constexpr int kMaxActions = 48;
+// A run over the crowded folder costs as much as a thousand others: it gets few actions, so that
+// its mutations do not take over the fuzzer's time.
+constexpr int kMaxCrowdedActions = 6;
 constexpr int kMaxDepth = 3;
 constexpr std::size_t kMaxTextUnits = 64;
 constexpr std::size_t kMaxListEntries = 32767;
@@ -41,6 +44,11 @@ constexpr std::uint8_t kCrowdedShape = 0xC5;
 constexpr ControlId kButtons[] = {Btn_Search, Btn_Start,      Opt_AddExt, Opt_ReplaceStr,
                                   Btn_About,  Btn_SoftCustom, Btn_Open,   Btn_Exit};
 constexpr ControlId kBoxes[] = {Txt_Path, Txt_Ext, Txt_Replace1, Txt_Replace2};
+constexpr model::Op kWindowOps[] = {
+    model::Op::GetText,   model::Op::SetText,  model::Op::GetLeft,   model::Op::GetWidth,
+    model::Op::SetLeft,   model::Op::SetWidth, model::Op::ClearList, model::Op::AppendItem,
+    model::Op::ItemCount, model::Op::GetItem,  model::Op::SetItem,   model::Op::ProcessEvents,
+};
 constexpr model::Op kOps[] = {
     model::Op::GetText,      model::Op::SetText,  model::Op::GetLeft,   model::Op::GetWidth,
     model::Op::SetLeft,      model::Op::SetWidth, model::Op::ClearList, model::Op::AppendItem,
@@ -65,12 +73,18 @@ class Session {
         addFolder(Text(u"rel") + m_separator);
         addFolder(photos + sub + m_separator);
         if (shape == kCrowdedShape) {
+            m_crowded = true;
             std::vector<model::File> crowd;
             for (int i = 0; i < kCrowdedFiles; ++i) {
                 // In use: an add-extension run over them stops at the first, at once.
                 crowd.push_back({decimal(i), 0, {}, true});
             }
-            registerFolder(Text(u"many") + m_separator, std::move(crowd));
+            // Its names are not known to the checks: no rename from it can succeed, since every
+            // file is in use, and counting it after every action would cost more than the run.
+            Text folder = Text(u"many") + m_separator;
+            m_folderTexts.push_back(folder);
+            m_knownNames[folder];
+            m_files.addFolder(std::move(folder), std::move(crowd));
         }
         m_dialogs.dialog = [this](OpenFileNameRecord& record) { return chooseInDialog(record); };
         m_main.start();
@@ -79,7 +93,8 @@ class Session {
     Session& operator=(const Session&) = delete;
 
     void run() {
-        for (int i = 0; i < kMaxActions && !m_input.empty(); ++i) {
+        const int actions = m_crowded ? kMaxCrowdedActions : kMaxActions;
+        for (int i = 0; i < actions && !m_input.empty(); ++i) {
             std::function<void()> action = readAction(0);
             try {
                 action();
@@ -158,7 +173,12 @@ class Session {
             case 1:
             case 2: {
                 const ControlId button = kButtons[m_input.below(std::size(kButtons))];
-                return [this, button] { m_toolkit.click(button); };
+                return [this, button] {
+                    m_toolkit.click(button);
+                    if (button == Btn_Exit) {
+                        closeAsked();
+                    }
+                };
             }
             case 3:
             case 4: {
@@ -174,7 +194,10 @@ class Session {
                 };
             }
             case 5:
-                return [this] { m_toolkit.closeBox(); };
+                return [this] {
+                    m_toolkit.closeBox();
+                    closeAsked();
+                };
             case 6:
                 return [this] { m_toolkit.tick(Tmr_ShowTime); };
             case 7: {
@@ -251,6 +274,8 @@ class Session {
     // At top level every handler has returned, so the status line must be aligned too.
     void checkInvariants(bool topLevel = false) {
         FUZZ_CHECK(m_toolkit.touchesAfterDestroy() == 0);
+        // From the close on, while the handlers under way unwind, no control is used.
+        FUZZ_CHECK(!m_closeAsked || windowCalls() == m_windowCallsAtClose);
         const auto& list = m_toolkit.control(Lst_Result);
         const auto& label = m_toolkit.control(lbl_State);
         FUZZ_CHECK(list.items.size() <= kMaxListEntries);
@@ -264,6 +289,22 @@ class Session {
         // design place), unless a switched failure stopped the rule.
         if (!m_armedFailure && !m_toolkit.destroyed() && topLevel && !label.textHistory.empty()) {
             FUZZ_CHECK(label.left + label.width == list.left + list.width);
+        }
+    }
+
+    // Every operation of the program on the window's controls, as the failure switch counts them.
+    long long windowCalls() const {
+        long long calls = 0;
+        for (model::Op op : kWindowOps) {
+            calls += m_failures.calls(op);
+        }
+        return calls;
+    }
+
+    void closeAsked() {
+        if (!m_closeAsked) {
+            m_closeAsked = true;
+            m_windowCallsAtClose = windowCalls();
         }
     }
 
@@ -304,6 +345,9 @@ class Session {
     std::size_t m_checkedRenames = 0;
     Text m_dialogPath;
     bool m_armedFailure = false;
+    bool m_crowded = false;
+    bool m_closeAsked = false;
+    long long m_windowCallsAtClose = 0;
 };
 
 }  // namespace
