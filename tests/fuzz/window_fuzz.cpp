@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/InPlace.h"
+#include "base/Texts.h"
 #include "platform/model/Clock.h"
 #include "platform/model/CommonDialogs.h"
 #include "platform/model/Files.h"
@@ -290,6 +291,64 @@ class Session {
         if (!m_armedFailure && !m_toolkit.destroyed() && topLevel && !label.textHistory.empty()) {
             FUZZ_CHECK(label.left + label.width == list.left + list.width);
         }
+        if (!m_toolkit.destroyed()) {
+            FUZZ_CHECK(knownStatus(label.text));
+        }
+    }
+
+    // The status line shows one of the program's texts: a fixed one, a count, a progress, or a
+    // report with the description of a failure the model or the program raises.
+    static bool knownStatus(TextView status) {
+        const TextView fixed[] = {
+            texts::kReady,           texts::kSearching,  texts::kSearchFailed,
+            texts::kNoExtension,     texts::kPleaseWait, texts::kOperationDone,
+            texts::kOperationFailed, texts::kBadInput,   texts::kAuthorLine};
+        for (TextView text : fixed) {
+            if (status == text) {
+                return true;
+            }
+        }
+        auto between = [&](TextView prefix, TextView suffix, TextView& middle) {
+            if (status.size() < prefix.size() + suffix.size() || !status.starts_with(prefix) ||
+                !status.ends_with(suffix)) {
+                return false;
+            }
+            middle = status.substr(prefix.size(), status.size() - prefix.size() - suffix.size());
+            return true;
+        };
+        auto count = [](TextView digits) {
+            if (digits.empty() || digits.size() > 5 || (digits.size() > 1 && digits[0] == u'0')) {
+                return false;
+            }
+            long value = 0;
+            for (char16_t unit : digits) {
+                if (unit < u'0' || unit > u'9') {
+                    return false;
+                }
+                value = value * 10 + (unit - u'0');
+            }
+            return value <= 32767;
+        };
+        TextView middle;
+        if (between(texts::kSearchDonePrefix, texts::kSearchDoneSuffix, middle)) {
+            return count(middle);
+        }
+        if (between(Text(texts::kPleaseWait) + u'(', u")", middle)) {
+            const std::size_t slash = middle.find(u'/');
+            return slash != TextView::npos && count(middle.substr(0, slash)) &&
+                   count(middle.substr(slash + 1));
+        }
+        if (between(Text(texts::kOperationFailed) + u'(', u")", middle)) {
+            const TextView descriptions[] = {
+                kOverflow,    kSubscriptOutOfRange, kInvalidCallOrArgument,
+                kOutOfMemory, kBadFileName,         u"模拟的故障"};
+            for (TextView description : descriptions) {
+                if (middle == description) {
+                    return true;
+                }
+            }
+        }
+        return false;
     }
 
     // Every operation of the program on the window's controls, as the failure switch counts them.
