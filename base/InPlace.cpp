@@ -73,9 +73,14 @@ bool isDeviceName(TextView name) {
     if (upperStem == u"CON" || upperStem == u"PRN" || upperStem == u"AUX" || upperStem == u"NUL") {
         return true;
     }
-    return upperStem.size() == 4 &&
-           (upperStem.starts_with(u"COM") || upperStem.starts_with(u"LPT")) &&
-           upperStem[3] >= u'1' && upperStem[3] <= u'9';
+    if (upperStem.size() != 4 ||
+        !(upperStem.starts_with(u"COM") || upperStem.starts_with(u"LPT"))) {
+        return false;
+    }
+    // Windows reads the Latin-1 superscripts 1, 2 and 3 as digits of a port number too.
+    const char16_t digit = upperStem[3];
+    return (digit >= u'1' && digit <= u'9') || digit == u'\u00B9' || digit == u'\u00B2' ||
+           digit == u'\u00B3';
 }
 
 bool isStorableWindowsName(TextView name) {

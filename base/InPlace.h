@@ -36,8 +36,8 @@ bool isPlainPath(TextView path, TextView separators);
 // for the platform's own rules on what a name may hold.
 TextView checkInPlace(TextView from, TextView to, TextView separators);
 
-// CON, PRN, AUX, NUL, COM1-9, LPT1-9, whatever extension follows: Windows opens the device for
-// such a name, so a file can never be given one.
+// CON, PRN, AUX, NUL, COM1-9, LPT1-9 (also with a superscript 1, 2 or 3), whatever extension
+// follows: Windows opens the device for such a name, so a file can never be given one.
 bool isDeviceName(TextView name);
 
 // A name Windows stores exactly as written: not empty, not "." or "..", at most 255 units, none

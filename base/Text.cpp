@@ -86,6 +86,7 @@ Text textFromUtf8(std::string_view bytes) {
 std::string utf8FromText(TextView text) {
     std::string bytes;
     bytes.reserve(text.size());
+    bool escapes = false;
     for (std::size_t i = 0; i < text.size(); ++i) {
         char32_t cp = text[i];
         if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
@@ -94,6 +95,7 @@ std::string utf8FromText(TextView text) {
             ++i;
         } else if (cp >= 0xDC80 && cp <= 0xDCFF) {
             bytes.push_back(static_cast<char>(cp - kEscapeBase));
+            escapes = true;
             continue;
         } else if (cp >= 0xD800 && cp <= 0xDFFF) {
             throw Failure(kBadFileName);
@@ -113,6 +115,11 @@ std::string utf8FromText(TextView text) {
             bytes.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
             bytes.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
         }
+    }
+    // Stray bytes side by side can spell a valid sequence (U+DCC3 U+DCA9 writes C3 A9, which
+    // reads as "é"): such a text would name another file than the one it shows, so it has none.
+    if (escapes && textFromUtf8(bytes) != text) {
+        throw Failure(kBadFileName);
     }
     return bytes;
 }

@@ -19,7 +19,8 @@ Text decimal(long long value);
 Text textFromUtf8(std::string_view bytes);
 
 // Text as UTF-8 bytes; U+DC80..U+DCFF standing alone turn back into the byte they stand for.
-// Any other lone surrogate cannot be written and throws Failure.
+// Any other lone surrogate cannot be written and throws Failure, and so does a text whose bytes
+// would read back as another text (stray bytes that together spell a valid sequence).
 std::string utf8FromText(TextView text);
 
 }  // namespace tarvane

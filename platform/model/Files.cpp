@@ -99,13 +99,14 @@ std::vector<Text> Files::names(TextView folder) const {
 }
 
 const File* Files::file(TextView path) const {
-    const auto [folder, name] = splitPath(path, separators());
-    auto it = m_folders.find(folder);
+    // Not a structured binding: clang before 16 (the fuzz build) cannot capture one.
+    const PathParts parts = splitPath(path, separators());
+    auto it = m_folders.find(parts.folder);
     if (it == m_folders.end()) {
         return nullptr;
     }
     auto f = std::find_if(it->second.begin(), it->second.end(),
-                          [&](const File& entry) { return entry.name == name; });
+                          [&](const File& entry) { return entry.name == parts.name; });
     return f == it->second.end() ? nullptr : &*f;
 }
 

@@ -2,6 +2,9 @@
 // only in the file-name part of an entry.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "operations/Replace.h"
 
 namespace tarvane {
@@ -36,6 +39,59 @@ TEST(Replace, ReplacesEveryExactOccurrenceLeftToRightWithoutRescanning) {
     }
 }
 
+// Texts whose find text overlaps itself, where a partial match must fall back to a shorter one
+// rather than start again behind it.
+TEST(Replace, FindsOccurrencesWhereAPartialMatchFallsBack) {
+    const Text longFind = Text(40, u'a') + u'b';  // longer than the table kept on the stack
+    const Case cases[] = {
+        {"a border inside the find text", u"aaab", u"aab", u"X", u"aX"},
+        {"a repeating find text", u"abababab", u"abab", u"X", u"XX"},
+        {"a repeating find text, a rest", u"ababa", u"aba", u"X", u"Xba"},
+        {"the fallback lands on a match", u"abcabcabd", u"abcabd", u"X", u"abcX"},
+        {"a partial match at the end", u"xabca", u"abcab", u"X", u"xabca"},
+        {"a long find text found after a near match", Text(60, u'a') + u'b' + Text(3, u'a'),
+         longFind, u"X", Text(20, u'a') + u"Xaaa"},
+        {"a long find text that never matches", Text(100, u'a'), longFind, u"X", Text(100, u'a')},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(replaceAll(c.text, c.find, c.replacement), c.result) << c.what;
+    }
+}
+
+// Every text of up to 9 units over {a, b} against every find text of up to 4 units: the result
+// agrees with the plain left-to-right scan that compares the find text at each position.
+TEST(Replace, AgreesWithAPlainScanOnEveryShortText) {
+    auto plainScan = [](TextView text, TextView find, TextView replacement) {
+        Text result;
+        std::size_t i = 0;
+        while (i < text.size()) {
+            if (!find.empty() && text.substr(i, find.size()) == find) {
+                result.append(replacement);
+                i += find.size();
+            } else {
+                result.push_back(text[i++]);
+            }
+        }
+        return result;
+    };
+    auto allTexts = [](std::size_t maxLength) {
+        std::vector<Text> texts{Text()};
+        for (std::size_t at = 0; texts[at].size() < maxLength; ++at) {
+            texts.push_back(texts[at] + u'a');
+            texts.push_back(texts[at] + u'b');
+        }
+        return texts;
+    };
+    const std::vector<Text> finds = allTexts(4);
+    for (const Text& text : allTexts(9)) {
+        for (const Text& find : finds) {
+            ASSERT_EQ(replaceAll(text, find, u"<>"), plainScan(text, find, u"<>"))
+                << std::string(text.begin(), text.end()) << " / "
+                << std::string(find.begin(), find.end());
+        }
+    }
+}
+
 TEST(Replace, ActsOnTheFileNameAndKeepsTheFolderPart) {
     const Case cases[] = {
         {"the folder part keeps its matches", u"C:\\aa\\aa.txt", u"a", u"b", u"C:\\aa\\bb.txt"},
@@ -50,6 +106,22 @@ TEST(Replace, ActsOnTheFileNameAndKeepsTheFolderPart) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(replaceInFileName(c.text, c.find, c.replacement, u'\\'), c.result) << c.what;
+    }
+}
+
+// On Linux only "/" separates; "\\" is a character of names like any other.
+TEST(Replace, ActsOnTheFileNameAfterTheLastSlashOnLinux) {
+    const Case cases[] = {
+        {"the folder part keeps its matches", u"/home/u/aa/aa.jpg", u"a", u"b",
+         u"/home/u/aa/bb.jpg"},
+        {"a backslash in a name is replaced", u"/home/u/x\\y.txt", u"\\", u"-", u"/home/u/x-y.txt"},
+        {"a find text holding a backslash", u"/d/a\\b\\c", u"a\\b", u"X", u"/d/X\\c"},
+        {"the whole name after a backslash-only folder part", u"\\a\\a", u"a", u"b", u"\\b\\b"},
+        {"a slash in the find text cannot match", u"/d/a/b", u"a/b", u"X", u"/d/a/b"},
+        {"the root folder", u"/a.txt", u"a", u"b", u"/b.txt"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(replaceInFileName(c.text, c.find, c.replacement, u'/'), c.result) << c.what;
     }
 }
 

@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <string>
 
 #include "base/Checked16.h"
+#include "base/Failure.h"
 #include "base/Text.h"
 
 namespace tarvane {
@@ -45,6 +47,24 @@ TEST(Decimal, WritesPlainDigitsWithAMinusSignWhenNegative) {
     for (const auto& c : cases) {
         EXPECT_EQ(decimal(c.value), c.text) << c.value;
     }
+}
+
+// Stray bytes of a name are kept as U+DC80 + byte; texts made otherwise (by the replacement) write
+// only when their bytes read back as the same text, so that no text names another file.
+TEST(Utf8, ATextWritesOnlyAsBytesThatReadBackAsIt) {
+    const std::string stray = "\xC3x\xA9";  // not UTF-8: both bytes stand alone
+    const Text read = textFromUtf8(stray);
+    ASSERT_EQ(read, (Text{0xDCC3, u'x', 0xDCA9}));
+    EXPECT_EQ(utf8FromText(read), stray);
+    EXPECT_EQ(utf8FromText(read + u".bak"), stray + ".bak");
+
+    // The same two stray bytes side by side spell "é": written, they would name the file "é".
+    EXPECT_THROW(utf8FromText(Text{0xDCC3, 0xDCA9}), Failure);
+    EXPECT_THROW(utf8FromText(Text{0xDCE4, 0xDCB8, 0xDC80}), Failure);  // U+4E00
+    // A stray byte beside a valid sequence stays stray.
+    EXPECT_EQ(utf8FromText(Text{0xDCC3, u'\u00E9'}), "\xC3\xC3\xA9");
+    EXPECT_EQ(utf8FromText(Text{0xDCC3, u'x'}), "\xC3x");
+    EXPECT_THROW(utf8FromText(Text{0xD800}), Failure);
 }
 
 }  // namespace

@@ -13,14 +13,15 @@
 namespace tarvane {
 
 // A started main window on an in-memory backend of its own.
+// `separator` is the modelled file system's: "\" models Windows, "/" Linux.
 struct ModelWindow {
-    ModelWindow() { main.start(); }
+    explicit ModelWindow(char16_t separator = u'\\') : files(failures, separator) { main.start(); }
     ModelWindow(const ModelWindow&) = delete;
     ModelWindow& operator=(const ModelWindow&) = delete;
 
     model::FailureSwitch failures;
     model::Toolkit toolkit{failures};
-    model::Files files{failures};
+    model::Files files;
     model::Clock clock;
     model::Shell shell;
     model::CommonDialogs dialogs;
@@ -29,6 +30,8 @@ struct ModelWindow {
 
 class WindowFixture : public ::testing::Test {
   protected:
+    explicit WindowFixture(char16_t separator = u'\\') : m_window(separator) {}
+
     const model::Control& control(ControlId id) const { return toolkit.control(id); }
     const std::vector<Text>& entries() const { return control(Lst_Result).items; }
     const Text& status() const { return control(lbl_State).text; }
