@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: the native core, unit, platform and GTK window tests (with
-# AddressSanitizer and UndefinedBehaviorSanitizer), then the Windows program and its tests under
-# Wine, all on a display of their own. Builds the benchmarks too, without running them.
+# Builds everything and runs every test: the native core, unit, platform, fuzz-regression and GTK
+# window tests (with AddressSanitizer and UndefinedBehaviorSanitizer), every fuzz target for a
+# bounded time, then the Windows program and its tests under Wine, all on a display of their own.
+# Builds the benchmarks too, without running them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
@@ -17,6 +18,9 @@ export GDK_BACKEND=x11
 cmake --preset linux
 cmake --build --preset linux -j"$jobs"
 ctest --preset linux -j"$jobs"
+
+# Every fuzz target for a bounded time from its corpus (TARVANE_FUZZ_SECONDS, 30 by default).
+bash tools/fuzz.sh
 
 cmake --preset linux-bench
 cmake --build --preset linux-bench -j"$jobs"
