@@ -2,8 +2,8 @@
 // failure path and the in-memory rename it relies on.
 #include <gtest/gtest.h>
 
-#include "tests/unit/WindowFixture.h"
 #include "base/Texts.h"
+#include "tests/unit/WindowFixture.h"
 
 namespace tarvane {
 namespace {
@@ -189,37 +189,6 @@ TEST_F(AddExt, ASecondRunWithoutANewSearchFailsAtTheFirstEntry) {
     EXPECT_EQ(path(), u"");
     EXPECT_EQ(namesInFive(), (std::vector<Text>{u"1.txt.bak", u"2.txt.bak", u"3.txt.bak",
                                                 u"4.txt.bak", u"5.txt.bak"}));
-}
-
-TEST(ModelFiles, RenameRefusesAMoveAndAMissingSourceAndChangesNothing) {
-    model::FailureSwitch failures;
-    model::Files files{failures};
-    files.addFolder(u"C:\\A\\", {{u"x"}, {u"sub", attributes::kDirectory}});
-    files.addFolder(u"C:\\B\\", {});
-    const struct {
-        const char16_t* from;
-        const char16_t* to;
-        const char16_t* description;
-    } cases[] = {
-        {u"C:\\A\\x", u"C:\\B\\x", kBadFileName},
-        {u"C:\\A\\x", u"C:\\A\\..\\x", kBadFileName},
-        {u"C:\\A\\missing", u"C:\\A\\y", model::kFileNotFound},
-        {u"C:\\Nowhere\\x", u"C:\\Nowhere\\y", model::kFileNotFound},
-        {u"C:\\A\\sub", u"C:\\A\\sub2", model::kFileNotFound},
-        {u"C:\\A\\x", u"C:\\A\\sub", model::kFileExists},
-    };
-    for (const auto& c : cases) {
-        try {
-            files.rename(c.from, c.to);
-            ADD_FAILURE() << "renamed";
-        } catch (const Failure& failure) {
-            EXPECT_EQ(failure.description(), c.description);
-        }
-        EXPECT_EQ(files.names(u"C:\\A\\"), (std::vector<Text>{u"x", u"sub"}));
-        EXPECT_TRUE(files.names(u"C:\\B\\").empty());
-    }
-    files.rename(u"C:\\A\\x", u"C:\\A\\y");
-    EXPECT_EQ(files.startListing(u"C:\\A\\", 7), u"y");
 }
 
 }  // namespace

@@ -2,8 +2,8 @@
 // what happens when events run inside its loop.
 #include <gtest/gtest.h>
 
-#include "tests/unit/WindowFixture.h"
 #include "base/Texts.h"
+#include "tests/unit/WindowFixture.h"
 
 namespace tarvane {
 namespace {
