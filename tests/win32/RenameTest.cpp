@@ -122,12 +122,20 @@ constexpr DWORD kKeptAttributes =
 constexpr DWORD kSnapshotAttributes =
     kKeptAttributes | FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
 
-// Everything under a folder: relative path -> attributes, and contents for a file. A name no
-// Windows path can name (it holds "\", planted from the Unix side) is known by its size, and a
-// file that cannot be opened (a link that leads nowhere) is marked so.
+// Everything under a folder: relative path, with "/" between the levels, -> attributes, and
+// contents for a file. A name no Windows path can name (it holds "\\", planted from the Unix
+// side) is known by its size, and a file that cannot be opened (a link that leads nowhere) is
+// marked so.
 using Snapshot = std::map<std::wstring, std::pair<DWORD, std::string>>;
 
-void addToSnapshot(const std::wstring& root, const std::wstring& relative, Snapshot& entries) {
+// The snapshot's key of a relative Windows path that holds no planted name.
+std::wstring key(std::wstring relative) {
+    std::replace(relative.begin(), relative.end(), L'\\', L'/');
+    return relative;
+}
+
+void addToSnapshot(const std::wstring& root, const std::wstring& relative,
+                   const std::wstring& keyPrefix, Snapshot& entries) {
     WIN32_FIND_DATAW data;
     FindHandle find(::FindFirstFileW(literal(root + relative + L"*").c_str(), &data));
     if (!find) {
@@ -139,24 +147,25 @@ void addToSnapshot(const std::wstring& root, const std::wstring& relative, Snaps
             continue;
         }
         const std::wstring path = relative + name;
+        const std::wstring entry = keyPrefix + name;
         const DWORD attributes = data.dwFileAttributes & kSnapshotAttributes;
         if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-            entries[path] = {attributes, ""};
+            entries[entry] = {attributes, ""};
             if ((data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
-                addToSnapshot(root, path + L"\\", entries);
+                addToSnapshot(root, path + L"\\", entry + L"/", entries);
             }
         } else if (name.find(L'\\') != std::wstring::npos) {
-            entries[path] = {attributes, "<" + std::to_string(data.nFileSizeLow) + " bytes>"};
+            entries[entry] = {attributes, "<" + std::to_string(data.nFileSizeLow) + " bytes>"};
         } else {
-            entries[path] = {attributes,
-                             tryReadFile(literal(root + path)).value_or("<cannot be opened>")};
+            entries[entry] = {attributes,
+                              tryReadFile(literal(root + path)).value_or("<cannot be opened>")};
         }
     } while (::FindNextFileW(find.get(), &data));
 }
 
 Snapshot snapshot(const std::wstring& root) {
     Snapshot entries;
-    addToSnapshot(root + L"\\", L"", entries);
+    addToSnapshot(root + L"\\", L"", L"", entries);
     return entries;
 }
 
@@ -566,6 +575,14 @@ const std::vector<FaultCase>& faultCases() {
         {"a planted name ..\\outside.txt",
          [](TempFolder& r) { r.runUnixCommands("echo planted > 'in/..\\outside.txt'"); },
          L"in\\..\\outside.txt", nullptr, O::Refused},
+        {"a planted name x\\y beside a folder x holding y: the path names that y, and the "
+         "planted file stays (the listing never yields such a name)",
+         [](TempFolder& r) {
+             makeFolder(r, L"in\\x");
+             makeFile(r, L"in\\x\\y");
+             r.runUnixCommands("echo planted > 'in/x\\y'");
+         },
+         L"in\\x\\y", nullptr, O::Renamed},
         {"a planted name holding ':'",
          [](TempFolder& r) { r.runUnixCommands("echo planted > 'in/c:d'"); }, L"in\\c:d", L"in\\cd",
          O::Refused},
@@ -607,9 +624,9 @@ TEST(RenameFaults, EachCaseRenamesExactlyTheOneFileOrNothing) {
         if (c.outcome == Outcome::Renamed) {
             EXPECT_TRUE(renames(from, text(root.at(to))));
             Snapshot expected = before;
-            ASSERT_EQ(expected.count(c.from), 1u);
-            expected[to] = expected[c.from];
-            expected.erase(c.from);
+            ASSERT_EQ(expected.count(key(c.from)), 1u);
+            expected[key(to)] = expected[key(c.from)];
+            expected.erase(key(c.from));
             EXPECT_EQ(snapshot(root.path()), expected);
         } else {
             const Text description = failureOf(from, text(root.at(to)));
@@ -657,7 +674,7 @@ TEST(Rename, RenamesTheFileWhateverFormTheFolderTextTakes) {
          [](const TempFolder&) { return std::wstring(L"in\\"); }},
         {"a bare name in the current folder", L"in",
          [](const TempFolder&) { return std::wstring(); }},
-        {"the root folder in another letter case", nullptr,
+        {"the folder text in capitals", nullptr,
          [](const TempFolder& r) {
              std::wstring folder = r.at(L"IN\\");
              std::transform(folder.begin(), folder.end(), folder.begin(), ::towupper);
@@ -681,8 +698,8 @@ TEST(Rename, RenamesTheFileWhateverFormTheFolderTextTakes) {
             current.emplace(root.at(c.currentFolder));
         }
         Snapshot expected = snapshot(root.path());
-        expected[L"in\\a.txt.bak"] = expected[L"in\\a.txt"];
-        expected.erase(L"in\\a.txt");
+        expected[L"in/a.txt.bak"] = expected[L"in/a.txt"];
+        expected.erase(L"in/a.txt");
 
         EXPECT_TRUE(renames(text(folder + L"a.txt"), text(folder + L"a.txt.bak")));
 
@@ -724,8 +741,8 @@ TEST(Rename, RenamesInAFolderWhosePathIsLongerThanMaxPath) {
     }
     makeFile(root, relative + L"a.txt");
     Snapshot expected = snapshot(root.path());
-    expected[relative + L"a.txt.bak"] = expected[relative + L"a.txt"];
-    expected.erase(relative + L"a.txt");
+    expected[key(relative + L"a.txt.bak")] = expected[key(relative + L"a.txt")];
+    expected.erase(key(relative + L"a.txt"));
 
     EXPECT_TRUE(
         renames(text(root.at(relative + L"a.txt")), text(root.at(relative + L"a.txt.bak"))));
