@@ -1,10 +1,13 @@
-// Times renameInPlace, and the add-extension run in the real window, beside a bare MoveFileExW
-// loop over one folder of files, under Wine, and prints the medians of a few runs and the
-// ratios. Self-timing: no benchmark library for mingw.
+// Times renameInPlace, and the add-extension run in the real window, beside two bare loops over
+// one folder of files under Wine: MoveFileExW, and the open-and-rename through a handle that
+// renameInPlace is built on. Prints the medians of a few runs and the ratios to MoveFileExW.
+// Self-timing: no benchmark library for mingw.
 #include <windows.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,6 +30,19 @@ using bench::median;
 using bench::nowSeconds;
 
 constexpr int kRuns = 5;
+
+bool renameThrough(HANDLE file, const std::wstring& target) {
+    const std::size_t nameBytes = target.size() * sizeof(wchar_t);
+    const std::size_t bytes = offsetof(FILE_RENAME_INFO, FileName) + nameBytes + sizeof(wchar_t);
+    std::vector<FILE_RENAME_INFO> record((bytes + sizeof(FILE_RENAME_INFO) - 1) /
+                                         sizeof(FILE_RENAME_INFO));
+    record.front().ReplaceIfExists = FALSE;
+    record.front().RootDirectory = nullptr;
+    record.front().FileNameLength = static_cast<DWORD>(nameBytes);
+    std::memcpy(record.front().FileName, target.c_str(), nameBytes + sizeof(wchar_t));
+    return ::SetFileInformationByHandle(file, FileRenameInfo, record.data(),
+                                        static_cast<DWORD>(bytes)) != 0;
+}
 
 // A temporary folder of empty files with their old and new paths, removed at the end.
 class BenchFolder {
@@ -64,6 +80,28 @@ class BenchFolder {
         const double start = nowSeconds();
         for (std::size_t i = 0; m_ok && i < m_old.size(); ++i) {
             m_ok = ::MoveFileExW(m_old[i].c_str(), m_new[i].c_str(), 0) != 0;
+        }
+        return nowSeconds() - start;
+    }
+
+    // The system calls renameInPlace rests on, without its checks: the literal old path opened
+    // for DELETE, then SetFileInformationByHandle(FileRenameInfo) without replacing.
+    double timeBareHandleLoop() {
+        std::vector<std::wstring> targets;
+        for (const std::wstring& path : m_new) {
+            targets.push_back(L"\\??\\" + path);
+        }
+        const double start = nowSeconds();
+        for (std::size_t i = 0; m_ok && i < m_old.size(); ++i) {
+            const HANDLE file = ::CreateFileW(
+                (L"\\\\?\\" + m_old[i]).c_str(), DELETE | FILE_READ_ATTRIBUTES,
+                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+            m_ok = file != INVALID_HANDLE_VALUE;
+            if (m_ok) {
+                m_ok = renameThrough(file, targets[i]);
+                ::CloseHandle(file);
+            }
         }
         return nowSeconds() - start;
     }
@@ -125,6 +163,7 @@ class BenchFolder {
 int run(int count) {
     BenchFolder folder(count);
     std::vector<double> bare;
+    std::vector<double> bareHandle;
     std::vector<double> inPlace;
     std::vector<double> addExt;
     for (int run = 0; run < kRuns && folder.ok(); ++run) {
@@ -134,6 +173,8 @@ int run(int count) {
             bare.push_back(folder.timeBareLoop());
             folder.restore();
         }
+        bareHandle.push_back(folder.timeBareHandleLoop());
+        folder.restore();
         inPlace.push_back(folder.timeRenameInPlace());
         folder.restore();
         addExt.push_back(folder.timeAddExt());
@@ -148,13 +189,16 @@ int run(int count) {
         return 1;
     }
     const double bareMedian = median(bare);
+    const double bareHandleMedian = median(bareHandle);
     const double inPlaceMedian = median(inPlace);
     const double addExtMedian = median(addExt);
     std::printf(
-        "%d files, median of %d runs: MoveFileExW %.1f ms, renameInPlace %.1f ms (ratio %.3f), "
-        "add-extension run %.1f ms (ratio %.3f)\n",
-        count, kRuns, bareMedian * 1e3, inPlaceMedian * 1e3, inPlaceMedian / bareMedian,
-        addExtMedian * 1e3, addExtMedian / bareMedian);
+        "%d files, median of %d runs: MoveFileExW %.1f ms, handle open and rename %.1f ms "
+        "(ratio %.3f), renameInPlace %.1f ms (ratio %.3f), add-extension run %.1f ms "
+        "(ratio %.3f)\n",
+        count, kRuns, bareMedian * 1e3, bareHandleMedian * 1e3, bareHandleMedian / bareMedian,
+        inPlaceMedian * 1e3, inPlaceMedian / bareMedian, addExtMedian * 1e3,
+        addExtMedian / bareMedian);
     return 0;
 }
 

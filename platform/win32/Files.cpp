@@ -2,6 +2,8 @@
 // every other error of the system is a Failure carrying the system's own message.
 #include "platform/win32/Files.h"
 
+#include <cwchar>
+
 #include "platform/win32/Rename.h"
 #include "platform/win32/Wide.h"
 
@@ -20,6 +22,13 @@ static_assert(FILE_ATTRIBUTE_READONLY == attributes::kReadOnly &&
 
 bool isDotOrDotDot(const wchar_t* name) {
     return name[0] == L'.' && (name[1] == L'\0' || (name[1] == L'.' && name[2] == L'\0'));
+}
+
+// Under Wine a Unix name may hold "\" ("x\y", "..\victim"), and the listing yields it as it
+// is. No Windows path can name such a file: the folder text and the name would read as a path
+// into a sub-folder or above the folder, so the entry would name another file. It is left out.
+bool holdsSeparator(const wchar_t* name) {
+    return std::wcspbrk(name, L"\\/") != nullptr;
 }
 
 // Errors that mean "there is no such folder": an empty listing, not a failure. ERROR_DIRECTORY
@@ -77,7 +86,7 @@ void Files::rename(TextView from, TextView to) {
 }
 
 bool Files::admits(const WIN32_FIND_DATAW& found) const {
-    return !isDotOrDotDot(found.cFileName) &&
+    return !isDotOrDotDot(found.cFileName) && !holdsSeparator(found.cFileName) &&
            (found.dwFileAttributes & kFilterFlags & ~m_selection) == 0;
 }
 

@@ -10,14 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "base/Texts.h"
 #include "tests/e2e/Driver.h"
 #include "tests/win32/TempFolder.h"
 #include "window/Controls.h"
-#include "base/Texts.h"
 
 namespace tarvane {
 namespace {
 
+using e2e::names;
 using e2e::Program;
 using e2e::readFile;
 using e2e::tree;
@@ -165,6 +166,66 @@ TEST_F(AddExtE2E, AnExtensionThatLeavesTheFileOrItsFolderFailsAndMovesNothing) {
     // Nothing landed beside the temporary folder either.
     std::wstring parent = m_folder.path().substr(0, m_folder.path().rfind(L'\\'));
     EXPECT_FALSE(exists(parent + L"\\x"));
+}
+
+// Names as the listing gives them under Wine, beside same-named folders and a Unix name "x\\y"
+// beside a folder x holding y: the files listed get the extension, each itself; the folders,
+// the planted name and the file y are left as they are.
+TEST_F(AddExtE2E, RenamesEachListedFileItselfAndNoSameNamedFolderOrPlantedName) {
+    m_folder.addFolder(L"photos");
+    addFile(L"photos\\p.jpg");
+    m_folder.addFolder(L"x");
+    addFile(L"x\\y");
+    addFile(L"a.txt");
+    for (const wchar_t* name : {L"photos.", L"x.", L"x "}) {
+        writeFile(L"\\\\?\\" + prefix() + name, "mine");  // literal: the name as it is
+    }
+    m_folder.runUnixCommands("echo planted > 'x\\y'");
+    const std::vector<TreeEntry> before = tree(m_folder.path());
+    ASSERT_TRUE(m_program.search(m_folder.path()));
+    std::vector<std::wstring> listed = m_program.entries();
+    std::sort(listed.begin(), listed.end());
+    ASSERT_EQ(listed, (std::vector<std::wstring>{prefix() + L"a.txt", prefix() + L"photos.",
+                                                 prefix() + L"x ", prefix() + L"x."}));
+
+    chooseAddExt(L"bak");
+    EXPECT_EQ(m_program.start(texts::kOperationDone), wide(texts::kOperationDone));
+
+    const std::vector<std::wstring> after = names(tree(m_folder.path()));
+    EXPECT_EQ(after,
+              (std::vector<std::wstring>{L"a.txt.bak", L"photos", L"photos..bak", L"photos\\p.jpg",
+                                         L"x", L"x .bak", L"x..bak", L"x\\y", L"x\\y"}))
+        << "the planted name x\\y stays beside the folder x and its file y";
+    EXPECT_EQ(readFile(prefix() + L"x\\y"), std::optional<std::string>("contents of x\\y"));
+    EXPECT_EQ(readFile(prefix() + L"photos\\p.jpg"),
+              std::optional<std::string>("contents of photos\\p.jpg"));
+    EXPECT_EQ(before.size(), after.size());
+}
+
+// A replace can turn an entry into a path that names a folder or leaves the searched folder;
+// adding an extension then fails at that entry and changes nothing anywhere in the tree.
+TEST_F(AddExtE2E, AnEntryAReplaceMadeIntoAFolderOrAPathOutsideFailsAndTouchesNothing) {
+    m_folder.addFolder(L"in");
+    addFile(L"in\\a.txt");
+    m_folder.addFolder(L"in\\sub");
+    addFile(L"in\\sub\\inner.txt");
+    addFile(L"outside.txt");
+    const std::vector<TreeEntry> before = tree(m_folder.path());
+
+    const wchar_t* replacements[] = {L"sub", L"..\\outside.txt", L".\\..\\outside.txt",
+                                     L"sub\\..\\..\\outside.txt", L"\\a.txt"};
+    for (const wchar_t* replacement : replacements) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(replacement)));
+        ASSERT_TRUE(m_program.search(prefix() + L"in"));
+        ASSERT_EQ(m_program.entries(), std::vector<std::wstring>{prefix() + L"in\\a.txt"});
+        chooseReplace(L"a.txt", replacement);
+        EXPECT_EQ(m_program.start(texts::kOperationDone), wide(texts::kOperationDone));
+        ASSERT_EQ(m_program.entries(), std::vector<std::wstring>{prefix() + L"in\\" + replacement});
+
+        chooseAddExt(L"bak");
+        EXPECT_EQ(m_program.start(texts::kOperationFailed), wide(texts::kOperationFailed));
+        EXPECT_EQ(tree(m_folder.path()), before);
+    }
 }
 
 using ReplaceE2E = OperationsE2E;

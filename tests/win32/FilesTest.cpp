@@ -173,6 +173,22 @@ TEST_F(FilesTest, NonAsciiNamesRoundTrip) {
     }
 }
 
+// Under Wine a Unix name may hold "\\", and FindFirstFileW yields it as it is. Folder text and
+// name would then read as another path ("x\\y" the file y of the sub-folder x, "..\\victim" a
+// file above the folder), so such names are left out and every other name is listed.
+TEST_F(FilesTest, LeavesOutUnixNamesHoldingABackslash) {
+    m_folder.addFolder(L"x");
+    m_folder.addFile(L"x\\y");
+    m_folder.addFile(L"plain.txt");
+    m_folder.runUnixCommands(
+        "echo planted > 'x\\y' && echo planted > '..\\victim' && "
+        "echo planted > 'a\\b\\c.txt' && echo planted > 'ends\\' && echo c > 'c:d'");
+
+    const std::vector<Text> expected{u"c:d", u"plain.txt"};
+    EXPECT_EQ(sorted(listAll(m_files, folderText())), expected);
+    EXPECT_EQ(sorted(listAll(m_files, folderText() + u"x\\")), std::vector<Text>{u"y"});
+}
+
 TEST_F(FilesTest, RelativeFolderIsTakenFromTheCurrentDirectory) {
     m_folder.addFile(L"rel.txt");
     wchar_t previous[MAX_PATH];

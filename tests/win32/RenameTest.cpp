@@ -1,10 +1,15 @@
-// Tests of the Windows rename over real files under Wine: no overwrite, a file in use kept,
-// attributes kept, and typed extensions that must not leave the folder or alter the name.
+// Tests of the Windows rename over real files under Wine: the fault matrix (folders, missing
+// files, paths through "." and "..", names the Win32 path rules would change, Unix names and
+// links planted from the Linux side, taken targets, a file in use), each case checked against the
+// whole tree; the folder texts a user types; attributes kept; typed extensions refused.
 // The program doubles as the helper process that holds a file open (see wmain).
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
+#include <cwctype>
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -12,16 +17,17 @@
 
 #include "base/Failure.h"
 #include "platform/win32/Rename.h"
+#include "tests/win32/TempFolder.h"
 
 namespace tarvane::win32 {
 namespace {
 
+using wintest::TempFolder;
+
 constexpr wchar_t kHoldSwitch[] = L"--hold";
 
-void check(bool ok, const std::string& what) {
-    if (!ok) {
-        throw std::runtime_error(what + " failed, error " + std::to_string(::GetLastError()));
-    }
+void check(bool ok, const char* what) {
+    wintest::checkWin32(ok, what);
 }
 
 Text text(const std::wstring& path) {
@@ -29,6 +35,10 @@ Text text(const std::wstring& path) {
 }
 std::wstring wide(const Text& path) {
     return std::wstring(path.begin(), path.end());
+}
+// The literal form of an absolute path, for names the Win32 path rules would change.
+std::wstring literal(const std::wstring& path) {
+    return L"\\\\?\\" + path;
 }
 
 // Owns one kernel handle.
@@ -81,10 +91,13 @@ void writeFile(const std::wstring& path, const std::string& contents) {
           "WriteFile");
 }
 
-std::string readFile(const std::wstring& path) {
-    Handle file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr));
-    check(static_cast<bool>(file), "CreateFileW");
+// The whole contents, or nothing when the file cannot be opened.
+std::optional<std::string> tryReadFile(const std::wstring& path) {
+    Handle file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) {
+        return std::nullopt;
+    }
     std::string contents;
     char buffer[4096];
     DWORD read = 0;
@@ -94,19 +107,37 @@ std::string readFile(const std::wstring& path) {
     return contents;
 }
 
+std::string readFile(const std::wstring& path) {
+    std::optional<std::string> contents = tryReadFile(path);
+    check(contents.has_value(), "CreateFileW");
+    return *contents;
+}
+
 bool exists(const std::wstring& path) {
     return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 constexpr DWORD kKeptAttributes =
     FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+constexpr DWORD kSnapshotAttributes =
+    kKeptAttributes | FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
 
-// Everything under a folder: relative path -> attributes, and contents for a file.
+// Everything under a folder: relative path, with "/" between the levels, -> attributes, and
+// contents for a file. A name no Windows path can name (it holds "\\", planted from the Unix
+// side) is known by its size, and a file that cannot be opened (a link that leads nowhere) is
+// marked so.
 using Snapshot = std::map<std::wstring, std::pair<DWORD, std::string>>;
 
-void addToSnapshot(const std::wstring& root, const std::wstring& relative, Snapshot& entries) {
+// The snapshot's key of a relative Windows path that holds no planted name.
+std::wstring key(std::wstring relative) {
+    std::replace(relative.begin(), relative.end(), L'\\', L'/');
+    return relative;
+}
+
+void addToSnapshot(const std::wstring& root, const std::wstring& relative,
+                   const std::wstring& keyPrefix, Snapshot& entries) {
     WIN32_FIND_DATAW data;
-    FindHandle find(::FindFirstFileW((root + relative + L"*").c_str(), &data));
+    FindHandle find(::FindFirstFileW(literal(root + relative + L"*").c_str(), &data));
     if (!find) {
         return;
     }
@@ -116,67 +147,65 @@ void addToSnapshot(const std::wstring& root, const std::wstring& relative, Snaps
             continue;
         }
         const std::wstring path = relative + name;
-        const DWORD attributes =
-            data.dwFileAttributes & (kKeptAttributes | FILE_ATTRIBUTE_DIRECTORY);
+        const std::wstring entry = keyPrefix + name;
+        const DWORD attributes = data.dwFileAttributes & kSnapshotAttributes;
         if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-            entries[path] = {attributes, ""};
-            addToSnapshot(root, path + L"\\", entries);
+            entries[entry] = {attributes, ""};
+            if ((data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+                addToSnapshot(root, path + L"\\", entry + L"/", entries);
+            }
+        } else if (name.find(L'\\') != std::wstring::npos) {
+            entries[entry] = {attributes, "<" + std::to_string(data.nFileSizeLow) + " bytes>"};
         } else {
-            entries[path] = {attributes, readFile(root + path)};
+            entries[entry] = {attributes,
+                              tryReadFile(literal(root + path)).value_or("<cannot be opened>")};
         }
     } while (::FindNextFileW(find.get(), &data));
 }
 
 Snapshot snapshot(const std::wstring& root) {
     Snapshot entries;
-    addToSnapshot(root + L"\\", L"", entries);
+    addToSnapshot(root + L"\\", L"", L"", entries);
     return entries;
 }
 
-void removeTree(const std::wstring& path) {
-    WIN32_FIND_DATAW data;
-    {
-        FindHandle find(::FindFirstFileW((path + L"\\*").c_str(), &data));
-        if (find) {
-            do {
-                const std::wstring name = data.cFileName;
-                if (name == L"." || name == L"..") {
-                    continue;
-                }
-                const std::wstring child = path + L"\\" + name;
-                ::SetFileAttributesW(child.c_str(), FILE_ATTRIBUTE_NORMAL);
-                if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-                    removeTree(child);
-                } else {
-                    ::DeleteFileW(child.c_str());
-                }
-            } while (::FindNextFileW(find.get(), &data));
-        }
-    }
-    ::RemoveDirectoryW(path.c_str());
-}
-
-// A fresh folder under the temporary directory, removed with everything in it.
-class TempFolder {
+// The current folder set for one scope.
+class CurrentFolder {
   public:
-    TempFolder() {
-        static unsigned counter = 0;
-        wchar_t base[MAX_PATH + 1];
-        check(::GetTempPathW(MAX_PATH + 1, base) != 0, "GetTempPathW");
-        m_path = std::wstring(base) + L"tarvane-rename-" +
-                 std::to_wstring(::GetCurrentProcessId()) + L"-" + std::to_wstring(++counter);
-        check(::CreateDirectoryW(m_path.c_str(), nullptr), "CreateDirectoryW");
+    explicit CurrentFolder(const std::wstring& folder) {
+        wchar_t previous[MAX_PATH + 1];
+        check(::GetCurrentDirectoryW(MAX_PATH + 1, previous) != 0, "GetCurrentDirectoryW");
+        m_previous = previous;
+        check(::SetCurrentDirectoryW(folder.c_str()), "SetCurrentDirectoryW");
     }
-    ~TempFolder() { removeTree(m_path); }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    const std::wstring& path() const { return m_path; }
-    std::wstring at(const std::wstring& name) const { return m_path + L"\\" + name; }
+    ~CurrentFolder() { ::SetCurrentDirectoryW(m_previous.c_str()); }
+    CurrentFolder(const CurrentFolder&) = delete;
+    CurrentFolder& operator=(const CurrentFolder&) = delete;
 
   private:
-    std::wstring m_path;
+    std::wstring m_previous;
 };
+
+// A description as UTF-8, for messages of the test.
+std::string utf8(const Text& description) {
+    const std::wstring units = wide(description);
+    const int size = ::WideCharToMultiByte(CP_UTF8, 0, units.data(), static_cast<int>(units.size()),
+                                           nullptr, 0, nullptr, nullptr);
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, units.data(), static_cast<int>(units.size()), bytes.data(),
+                          size, nullptr, nullptr);
+    return bytes;
+}
+
+// Renames, and reports a failure with its description.
+::testing::AssertionResult renames(const Text& from, const Text& to) {
+    try {
+        renameInPlace(from, to);
+        return ::testing::AssertionSuccess();
+    } catch (const Failure& failure) {
+        return ::testing::AssertionFailure() << "failed: " << utf8(failure.description());
+    }
+}
 
 Text failureOf(const Text& from, const Text& to) {
     try {
@@ -312,18 +341,20 @@ TEST(Rename, FailsForAFileOpenWithoutDeleteSharingInAnotherProcess) {
         SCOPED_TRACE(c.what);
         TempFolder folder;
         writeFile(folder.at(L"a.txt"), "mine");
+        writeFile(folder.at(L"b.txt"), "other");
         FileHolder holder(folder.at(L"a.txt"), c.shareMode);
         ASSERT_TRUE(holder.waitUntilHeld());
+        const Snapshot before = snapshot(folder.path());
 
         if (c.renames) {
             renameInPlace(text(folder.at(L"a.txt")), text(folder.at(L"a.txt.bak")));
-            EXPECT_TRUE(exists(folder.at(L"a.txt.bak")));
+            EXPECT_EQ(snapshot(folder.path()),
+                      (Snapshot{{L"a.txt.bak", {0, "mine"}}, {L"b.txt", {0, "other"}}}));
         } else {
             const Text description =
                 failureOf(text(folder.at(L"a.txt")), text(folder.at(L"a.txt.bak")));
             EXPECT_NE(description, kBadFileName) << "the system's message is expected";
-            EXPECT_TRUE(exists(folder.at(L"a.txt")));
-            EXPECT_FALSE(exists(folder.at(L"a.txt.bak")));
+            EXPECT_EQ(snapshot(folder.path()), before);
         }
     }
 }
@@ -450,6 +481,301 @@ TEST(Rename, AcceptsExtensionsThatAreStoredAsWritten) {
 
         EXPECT_EQ(snapshot(folder.path()),
                   (Snapshot{{L"a.txt." + wide(c.extension), {0, "mine"}}}));
+    }
+}
+
+// The fault matrix. Every case starts from root\outside.txt beside the entries' folder root\in,
+// which holds a.txt, b.txt and a folder sub with a file of its own; a case adds what it needs,
+// renames one path relative to the root, and the whole tree is compared afterwards: as it was
+// for a failure, or with that one file under its new name for a rename.
+enum class Outcome {
+    Refused,        // the program's own refusal, kBadFileName, before or after opening
+    SystemFailure,  // the system's message
+    Renamed,        // exactly `from` became `to`
+};
+
+struct FaultCase {
+    const char* what;
+    void (*build)(TempFolder& root);  // the case's own entries; null for none
+    const wchar_t* from;
+    const wchar_t* to;  // null: `from` followed by ".bak"
+    Outcome outcome;
+};
+
+void makeFolder(const TempFolder& root, const std::wstring& relative) {
+    check(::CreateDirectoryW(literal(root.at(relative)).c_str(), nullptr), "CreateDirectoryW");
+}
+void makeFile(const TempFolder& root, const std::wstring& relative) {
+    writeFile(literal(root.at(relative)),
+              "contents of " + std::string(relative.begin(), relative.end()));
+}
+
+void buildFaultTree(TempFolder& root) {
+    makeFile(root, L"outside.txt");
+    makeFolder(root, L"in");
+    makeFile(root, L"in\\a.txt");
+    makeFile(root, L"in\\b.txt");
+    makeFolder(root, L"in\\sub");
+    makeFile(root, L"in\\sub\\inner.txt");
+}
+
+const std::vector<FaultCase>& faultCases() {
+    using O = Outcome;
+    static const std::vector<FaultCase> cases = {
+        // Not a file at all.
+        {"the entry names a folder (a replace made a.txt into sub)", nullptr, L"in\\sub", nullptr,
+         O::SystemFailure},
+        {"the entry names nothing", nullptr, L"in\\gone.txt", nullptr, O::SystemFailure},
+        {"a Unix link to a folder",
+         [](TempFolder& r) { r.runUnixCommands("ln -s sub in/sublink"); }, L"in\\sublink", nullptr,
+         O::SystemFailure},
+        {"a Unix link that leads nowhere",
+         [](TempFolder& r) { r.runUnixCommands("ln -s missing in/dangling"); }, L"in\\dangling",
+         nullptr, O::SystemFailure},
+        // Paths through ".", ".." and empty parts, as a replace can make them.
+        {"in\\..\\outside.txt", nullptr, L"in\\..\\outside.txt", nullptr, O::Refused},
+        {"in\\.\\..\\outside.txt", nullptr, L"in\\.\\..\\outside.txt", nullptr, O::Refused},
+        {"in\\sub\\..\\..\\outside.txt", nullptr, L"in\\sub\\..\\..\\outside.txt", nullptr,
+         O::Refused},
+        {"in/../outside.txt", nullptr, L"in/../outside.txt", nullptr, O::Refused},
+        {"in\\sub\\..\\a.txt, back into the same folder", nullptr, L"in\\sub\\..\\a.txt", nullptr,
+         O::Refused},
+        {"in\\.\\a.txt", nullptr, L"in\\.\\a.txt", nullptr, O::Refused},
+        {"in\\\\a.txt", nullptr, L"in\\\\a.txt", nullptr, O::Refused},
+        // Names the Win32 path rules would read as another: passed literally, so that the file
+        // itself is renamed and the same-named neighbour is not.
+        {"a file photos. beside a folder photos",
+         [](TempFolder& r) {
+             makeFolder(r, L"in\\photos");
+             makeFile(r, L"in\\photos\\p.jpg");
+             makeFile(r, L"in\\photos.");
+         },
+         L"in\\photos.", nullptr, O::Renamed},
+        {"a file 'photos ' beside a folder photos",
+         [](TempFolder& r) {
+             makeFolder(r, L"in\\photos");
+             makeFile(r, L"in\\photos ");
+         },
+         L"in\\photos ", nullptr, O::Renamed},
+        {"files x. and x", [](TempFolder& r) { makeFile(r, L"in\\x."), makeFile(r, L"in\\x"); },
+         L"in\\x.", nullptr, O::Renamed},
+        {"files 'x ' and x", [](TempFolder& r) { makeFile(r, L"in\\x "), makeFile(r, L"in\\x"); },
+         L"in\\x ", nullptr, O::Renamed},
+        {"a file named like the device CON", [](TempFolder& r) { makeFile(r, L"in\\con"); },
+         L"in\\con", L"in\\console", O::Renamed},
+        {"a device name as the new name", [](TempFolder& r) { makeFile(r, L"in\\con"); },
+         L"in\\con", nullptr, O::Refused},
+        {"a folder part ending in '.' (read as in\\)", nullptr, L"in.\\a.txt", nullptr, O::Refused},
+        {"a folder part ending in a blank", [](TempFolder& r) { makeFolder(r, L"in "); },
+         L"in \\a.txt", nullptr, O::Refused},
+        {"a ':' in the old name (a stream of a.txt)", nullptr, L"in\\a.txt:s", L"in\\c.txt",
+         O::Refused},
+        {"a drive-relative old name", nullptr, L"C:a.txt", L"C:a.txt.bak", O::Refused},
+        // Unix names and links planted from the Linux side.
+        {"a planted name ..\\outside.txt",
+         [](TempFolder& r) { r.runUnixCommands("echo planted > 'in/..\\outside.txt'"); },
+         L"in\\..\\outside.txt", nullptr, O::Refused},
+        {"a planted name x\\y beside a folder x holding y: the path names that y, and the "
+         "planted file stays (the listing never yields such a name)",
+         [](TempFolder& r) {
+             makeFolder(r, L"in\\x");
+             makeFile(r, L"in\\x\\y");
+             r.runUnixCommands("echo planted > 'in/x\\y'");
+         },
+         L"in\\x\\y", nullptr, O::Renamed},
+        {"a planted name holding ':'",
+         [](TempFolder& r) { r.runUnixCommands("echo planted > 'in/c:d'"); }, L"in\\c:d", L"in\\cd",
+         O::Refused},
+        {"a Unix link to a file outside the folder",
+         [](TempFolder& r) { r.runUnixCommands("ln -s ../outside.txt in/link"); }, L"in\\link",
+         nullptr, O::Refused},
+        {"a Unix link to a file beside it",
+         [](TempFolder& r) { r.runUnixCommands("ln -s a.txt in/link"); }, L"in\\link", nullptr,
+         O::Refused},
+        // The new name taken.
+        {"the new name is a file", nullptr, L"in\\a.txt", L"in\\b.txt", O::SystemFailure},
+        {"the new name is a folder", nullptr, L"in\\a.txt", L"in\\sub", O::SystemFailure},
+        {"the new name is a file in another letter case",
+         [](TempFolder& r) { makeFile(r, L"in\\A.TXT.BAK"); }, L"in\\a.txt", nullptr,
+         O::SystemFailure},
+        {"the new name is a Unix link to a folder",
+         [](TempFolder& r) { r.runUnixCommands("ln -s sub in/a.txt.bak"); }, L"in\\a.txt", nullptr,
+         O::SystemFailure},
+        {"the new name is a Unix link to a file outside",
+         [](TempFolder& r) { r.runUnixCommands("ln -s ../outside.txt in/a.txt.bak"); },
+         L"in\\a.txt", nullptr, O::SystemFailure},
+    };
+    return cases;
+}
+
+TEST(RenameFaults, EachCaseRenamesExactlyTheOneFileOrNothing) {
+    for (const FaultCase& c : faultCases()) {
+        SCOPED_TRACE(c.what);
+        TempFolder root;
+        buildFaultTree(root);
+        if (c.build != nullptr) {
+            c.build(root);
+        }
+        const std::wstring to = c.to != nullptr ? c.to : std::wstring(c.from) + L".bak";
+        const Snapshot before = snapshot(root.path());
+        ASSERT_EQ(before.count(L"outside.txt"), 1u);
+
+        const Text from = text(root.at(c.from));
+        if (c.outcome == Outcome::Renamed) {
+            EXPECT_TRUE(renames(from, text(root.at(to))));
+            Snapshot expected = before;
+            ASSERT_EQ(expected.count(key(c.from)), 1u);
+            expected[key(to)] = expected[key(c.from)];
+            expected.erase(key(c.from));
+            EXPECT_EQ(snapshot(root.path()), expected);
+        } else {
+            const Text description = failureOf(from, text(root.at(to)));
+            if (c.outcome == Outcome::Refused) {
+                EXPECT_EQ(description, kBadFileName);
+            } else {
+                EXPECT_FALSE(description.empty());
+                EXPECT_NE(description, kBadFileName) << "the system's message is expected";
+            }
+            EXPECT_EQ(snapshot(root.path()), before);
+        }
+    }
+}
+
+// Under Wine 8 a Unix symbolic link that leads nowhere is seen by no Win32 call (not listed, no
+// attributes), and a rename that must not replace replaces it all the same (MoveFileExW as
+// well). Nothing above Wine can see it; on Windows such a link is an entry like any other and
+// the rename refuses it. Run with --gtest_also_run_disabled_tests to see the fault.
+TEST(RenameFaults, DISABLED_NeverReplacesAUnixLinkThatLeadsNowhere) {
+    TempFolder root;
+    buildFaultTree(root);
+    root.runUnixCommands("ln -s missing in/a.txt.bak");
+
+    EXPECT_NE(failureOf(text(root.at(L"in\\a.txt")), text(root.at(L"in\\a.txt.bak"))), Text());
+    EXPECT_NO_THROW(root.runUnixCommands("test -L in/a.txt.bak")) << "the link is gone";
+}
+
+// The folder texts a user may type, all leading to root\in: each renames a.txt there and
+// nothing else.
+TEST(Rename, RenamesTheFileWhateverFormTheFolderTextTakes) {
+    struct Case {
+        const char* what;
+        const wchar_t* currentFolder;  // relative to the root; null: leave it
+        std::wstring (*folder)(const TempFolder& root);
+    };
+    const Case cases[] = {
+        {"absolute", nullptr, [](const TempFolder& r) { return r.at(L"in\\"); }},
+        {"forward slashes", nullptr,
+         [](const TempFolder& r) {
+             std::wstring folder = r.at(L"in/");
+             std::replace(folder.begin(), folder.end(), L'\\', L'/');
+             return folder;
+         }},
+        {"relative to the current folder", L"",
+         [](const TempFolder&) { return std::wstring(L"in\\"); }},
+        {"a bare name in the current folder", L"in",
+         [](const TempFolder&) { return std::wstring(); }},
+        {"the folder text in capitals", nullptr,
+         [](const TempFolder& r) {
+             std::wstring folder = r.at(L"IN\\");
+             std::transform(folder.begin(), folder.end(), folder.begin(), ::towupper);
+             return folder;
+         }},
+        {"the same folder through drive Z:", nullptr,
+         [](const TempFolder& r) {
+             const std::string unix = wintest::unixPathOf(r.at(L"in"));
+             std::wstring folder = L"Z:" + std::wstring(unix.begin(), unix.end()) + L"\\";
+             std::replace(folder.begin(), folder.end(), L'/', L'\\');
+             return folder;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder root;
+        buildFaultTree(root);
+        const std::wstring folder = c.folder(root);
+        std::optional<CurrentFolder> current;
+        if (c.currentFolder != nullptr) {
+            current.emplace(root.at(c.currentFolder));
+        }
+        Snapshot expected = snapshot(root.path());
+        expected[L"in/a.txt.bak"] = expected[L"in/a.txt"];
+        expected.erase(L"in/a.txt");
+
+        EXPECT_TRUE(renames(text(folder + L"a.txt"), text(folder + L"a.txt.bak")));
+
+        EXPECT_EQ(snapshot(root.path()), expected);
+    }
+}
+
+TEST(Rename, RenamesInTheRootOfTheCurrentDrive) {
+    TempFolder folder;
+    CurrentFolder current(folder.path());
+    const std::wstring name = L"tarvane-root-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
+                              std::to_wstring(::GetTickCount64()) + L".txt";
+    const std::wstring drive = folder.path().substr(0, 2);
+    writeFile(drive + L"\\" + name, "at the root");
+
+    const bool renamed = [&] {
+        try {
+            renameInPlace(text(L"\\" + name), text(L"\\" + name + L".bak"));
+            return true;
+        } catch (const Failure&) {
+            return false;
+        }
+    }();
+    const std::optional<std::string> moved = tryReadFile(drive + L"\\" + name + L".bak");
+    const bool oldStays = exists(drive + L"\\" + name);
+    ::DeleteFileW((drive + L"\\" + name).c_str());
+    ::DeleteFileW((drive + L"\\" + name + L".bak").c_str());
+    EXPECT_TRUE(renamed);
+    EXPECT_EQ(moved, std::optional<std::string>("at the root"));
+    EXPECT_FALSE(oldStays);
+}
+
+TEST(Rename, RenamesInAFolderWhosePathIsLongerThanMaxPath) {
+    TempFolder root;
+    std::wstring relative;
+    while (root.at(relative).size() <= MAX_PATH + 20) {
+        relative += std::wstring(40, L'd') + L"\\";
+        makeFolder(root, relative);
+    }
+    makeFile(root, relative + L"a.txt");
+    Snapshot expected = snapshot(root.path());
+    expected[key(relative + L"a.txt.bak")] = expected[key(relative + L"a.txt")];
+    expected.erase(key(relative + L"a.txt"));
+
+    EXPECT_TRUE(
+        renames(text(root.at(relative + L"a.txt")), text(root.at(relative + L"a.txt.bak"))));
+
+    EXPECT_EQ(snapshot(root.path()), expected);
+}
+
+TEST(LiteralFolder, TakesEachFormOfAbsoluteFolder) {
+    const struct {
+        Text folder;
+        Text literal;
+    } cases[] = {
+        {u"C:\\Data\\", u"C:\\Data\\"},
+        {u"C:/Data/", u"C:\\Data\\"},
+        {u"\\\\server\\share\\d\\", u"UNC\\server\\share\\d\\"},
+        {u"//server/share/d/", u"UNC\\server\\share\\d\\"},
+        {u"\\\\?\\C:\\Data\\", u"C:\\Data\\"},
+        {u"\\\\?\\UNC\\server\\share\\", u"UNC\\server\\share\\"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(wide(c.folder)));
+        EXPECT_EQ(literalFolder(c.folder), c.literal);
+    }
+}
+
+TEST(LiteralFolder, RefusesFoldersWindowsWouldReadAsOthers) {
+    const Text cases[] = {
+        u"C:\\Data.\\",  u"C:\\Data \\",       u"C:\\Data\\..\\",     u"C:\\.\\Data\\",
+        u"C:\\\\Data\\", u"\\\\.\\C:\\Data\\", u"\\\\?\\C:\\Data.\\", u"\\??\\C:\\Data\\",
+    };
+    for (const Text& folder : cases) {
+        SCOPED_TRACE(::testing::PrintToString(wide(folder)));
+        EXPECT_THROW(literalFolder(folder), Failure);
     }
 }
 
