@@ -6,7 +6,7 @@
 
 namespace tarvane {
 
-void runAddExt(WindowOps& window, FileSystem& files) {
+void runAddExt(WindowOps& window, Files& files) {
     try {
         if (window.text(TextBox::Extension).empty()) {
             showStatus(window, texts::kNoExtension);

@@ -10,7 +10,7 @@ namespace tarvane {
 
 class FolderListing {
   public:
-    explicit FolderListing(FileSystem& files) : m_files(files) {}
+    explicit FolderListing(Files& files) : m_files(files) {}
     FolderListing(const FolderListing&) = delete;
     FolderListing& operator=(const FolderListing&) = delete;
 
@@ -25,7 +25,7 @@ class FolderListing {
     std::uint64_t starts() const { return m_starts; }
 
   private:
-    FileSystem& m_files;
+    Files& m_files;
     std::uint64_t m_starts = 0;
 };
 

@@ -21,9 +21,9 @@ constexpr bool admits(unsigned flags, unsigned selection) {
 }
 }  // namespace attributes
 
-class FileSystem {
+class Files {
   public:
-    virtual ~FileSystem() = default;
+    virtual ~Files() = default;
 
     // The code unit the program writes between a folder and a name: "\" on Windows, "/" on
     // Linux, where "\" is a character of names like any other.

@@ -1,5 +1,5 @@
 // Reading a whole listing out of any file layer, for the platform tests of every backend.
-// Toolkit- and system-neutral: sees the file layer only through FileSystem.
+// Toolkit- and system-neutral: sees the file layer only through the Files interface.
 #pragma once
 
 #include <algorithm>
@@ -11,7 +11,7 @@
 namespace tarvane {
 
 // Every name of one listing, in the order it yields them; by default with the search's selection.
-inline std::vector<Text> listAll(FileSystem& files, TextView folder,
+inline std::vector<Text> listAll(Files& files, TextView folder,
                                  unsigned selection = kSearchSelection) {
     std::vector<Text> names;
     for (Text name = files.startListing(folder, selection); !name.empty();

@@ -19,7 +19,7 @@ enum class OperationMode : Int16 { None = 0, AddExt = 1, ReplaceStr = 2 };
 
 struct Platform {
     Toolkit& toolkit;
-    FileSystem& files;
+    Files& files;
     Clock& clock;
     Shell& shell;
     CommonDialogs& dialogs;
@@ -77,7 +77,7 @@ class Frm_Main final : private WindowEvents, public WindowOps {
     void checkIndex(Int16 index);
 
     Toolkit& m_toolkit;
-    FileSystem& m_files;
+    Files& m_files;
     Clock& m_clock;
     Shell& m_shell;
     CommonDialogs& m_dialogs;

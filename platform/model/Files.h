@@ -30,7 +30,7 @@ struct Rename {
     bool operator==(const Rename&) const = default;
 };
 
-class Files final : public FileSystem {
+class Files final : public tarvane::Files {
   public:
     // `separator` "\" models Windows (both slashes separate, Windows' name rule), "/" models
     // Linux (only "/" separates; a name may hold "\").

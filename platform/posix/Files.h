@@ -35,7 +35,7 @@ class Directory {
     DIR* m_stream = nullptr;
 };
 
-class Files final : public FileSystem {
+class Files final : public tarvane::Files {
   public:
     Files() = default;
     Files(const Files&) = delete;

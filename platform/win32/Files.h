@@ -7,7 +7,7 @@
 
 namespace tarvane::win32 {
 
-class Files final : public FileSystem {
+class Files final : public tarvane::Files {
   public:
     Files() = default;
     Files(const Files&) = delete;
