@@ -106,26 +106,26 @@ Text Files::advance() {
 }
 
 bool Files::admits(const dirent& entry) const {
-    const unsigned flags = entry.d_name[0] == '.' ? attributes::kHidden : 0;
-    if ((flags & ~m_selection) != 0) {
-        return false;
+    unsigned flags = entry.d_name[0] == '.' ? attributes::kHidden : 0;
+    // Telling a link to a folder costs a look-up; a selection that takes folders needs no answer.
+    if ((m_selection & attributes::kDirectory) == 0 && isFolder(entry)) {
+        flags |= attributes::kDirectory;
     }
-    if ((m_selection & attributes::kDirectory) != 0) {
-        return true;  // folders are admitted too: whether this is one does not matter
-    }
+    return attributes::admits(flags, m_selection);
+}
+
+bool Files::isFolder(const dirent& entry) const {
     if (entry.d_type == DT_DIR) {
+        return true;
+    }
+    if (entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN) {
         return false;
     }
-    if (entry.d_type == DT_LNK || entry.d_type == DT_UNKNOWN) {
-        // Following the link: a link to a folder is skipped like the folder, a broken link is
-        // listed like a file.
-        struct stat status;
-        if (::fstatat(::dirfd(m_directory.get()), entry.d_name, &status, 0) == 0 &&
-            S_ISDIR(status.st_mode)) {
-            return false;
-        }
-    }
-    return true;
+    // Following the link: a link to a folder is skipped like the folder, a broken link is listed
+    // like a file.
+    struct stat status;
+    return ::fstatat(::dirfd(m_directory.get()), entry.d_name, &status, 0) == 0 &&
+           S_ISDIR(status.st_mode);
 }
 
 }  // namespace tarvane::posix

@@ -53,6 +53,7 @@ class Files final : public tarvane::Files {
   private:
     Text advance();
     bool admits(const dirent& entry) const;
+    bool isFolder(const dirent& entry) const;
 
     Directory m_directory;  // open exactly while the listing has names left to yield
     unsigned m_selection = 0;

@@ -11,9 +11,6 @@ namespace tarvane::win32 {
 
 namespace {
 
-constexpr DWORD kFilterFlags =
-    FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_DIRECTORY;
-
 static_assert(FILE_ATTRIBUTE_READONLY == attributes::kReadOnly &&
                   FILE_ATTRIBUTE_HIDDEN == attributes::kHidden &&
                   FILE_ATTRIBUTE_SYSTEM == attributes::kSystem &&
@@ -87,7 +84,7 @@ void Files::rename(TextView from, TextView to) {
 
 bool Files::admits(const WIN32_FIND_DATAW& found) const {
     return !isDotOrDotDot(found.cFileName) && !holdsSeparator(found.cFileName) &&
-           (found.dwFileAttributes & kFilterFlags & ~m_selection) == 0;
+           attributes::admits(found.dwFileAttributes, m_selection);
 }
 
 Text Files::admittedFrom(WIN32_FIND_DATAW& found) {
