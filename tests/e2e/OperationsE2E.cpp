@@ -140,8 +140,8 @@ TEST_F(AddExtE2E, AnEmptyExtensionRenamesNothingAndKeepsThePathBox) {
 
 TEST_F(AddExtE2E, AnExtensionThatLeavesTheFileOrItsFolderFailsAndMovesNothing) {
     // root\a\b\file.txt is the one listed file; the rest of the tree must stay as it is too.
-    m_folder.addFolder(L"a");
-    m_folder.addFolder(L"a\\b");
+    m_folder.folder(L"a");
+    m_folder.folder(L"a\\b");
     addFile(L"a\\b\\file.txt");
     addFile(L"a\\other.txt");
     const std::vector<TreeEntry> before = tree(m_folder.path());
@@ -172,9 +172,9 @@ TEST_F(AddExtE2E, AnExtensionThatLeavesTheFileOrItsFolderFailsAndMovesNothing) {
 // beside a folder x holding y: the files listed get the extension, each itself; the folders,
 // the planted name and the file y are left as they are.
 TEST_F(AddExtE2E, RenamesEachListedFileItselfAndNoSameNamedFolderOrPlantedName) {
-    m_folder.addFolder(L"photos");
+    m_folder.folder(L"photos");
     addFile(L"photos\\p.jpg");
-    m_folder.addFolder(L"x");
+    m_folder.folder(L"x");
     addFile(L"x\\y");
     addFile(L"a.txt");
     for (const wchar_t* name : {L"photos.", L"x.", L"x "}) {
@@ -205,9 +205,9 @@ TEST_F(AddExtE2E, RenamesEachListedFileItselfAndNoSameNamedFolderOrPlantedName) 
 // A replace can turn an entry into a path that names a folder or leaves the searched folder;
 // adding an extension then fails at that entry and changes nothing anywhere in the tree.
 TEST_F(AddExtE2E, AnEntryAReplaceMadeIntoAFolderOrAPathOutsideFailsAndTouchesNothing) {
-    m_folder.addFolder(L"in");
+    m_folder.folder(L"in");
     addFile(L"in\\a.txt");
-    m_folder.addFolder(L"in\\sub");
+    m_folder.folder(L"in\\sub");
     addFile(L"in\\sub\\inner.txt");
     addFile(L"outside.txt");
     const std::vector<TreeEntry> before = tree(m_folder.path());
@@ -272,7 +272,7 @@ TEST_F(ReplaceE2E, AnEmptyFindOrReplacementTextLeavesTheListAlone) {
 TEST_F(ReplaceE2E, ShowsTheProgressOfEachEntryWhileItRuns) {
     constexpr int kFiles = 300;
     for (int i = 0; i < kFiles; ++i) {
-        m_folder.addFile(L"file" + std::to_wstring(i) + L".txt");
+        m_folder.file(L"file" + std::to_wstring(i) + L".txt");
     }
     ASSERT_TRUE(m_program.search(m_folder.path()));
     ASSERT_EQ(m_program.entries().size(), static_cast<std::size_t>(kFiles));

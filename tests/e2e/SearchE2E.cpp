@@ -90,12 +90,12 @@ TEST_F(SearchE2E, SearchListsEveryFileOnceAndAlignsTheStatusLine) {
     TempFolder folder;
     const std::vector<std::wstring> names{L"a.txt", L"b.doc", L"只读.txt", L"hidden.bin",
                                           L"system.sys"};
-    folder.addFile(names[0]);
-    folder.addFile(names[1]);
-    folder.addFile(names[2], FILE_ATTRIBUTE_READONLY);
-    folder.addFile(names[3], FILE_ATTRIBUTE_HIDDEN);
-    folder.addFile(names[4], FILE_ATTRIBUTE_SYSTEM);
-    folder.addFolder(L"sub");
+    folder.file(names[0]);
+    folder.file(names[1]);
+    folder.file(names[2], FILE_ATTRIBUTE_READONLY);
+    folder.file(names[3], FILE_ATTRIBUTE_HIDDEN);
+    folder.file(names[4], FILE_ATTRIBUTE_SYSTEM);
+    folder.folder(L"sub");
 
     m_program.setText(Txt_Path, folder.path());
     m_program.click(Btn_Search);
@@ -131,7 +131,7 @@ TEST_F(SearchE2E, SearchListsEveryFileOnceAndAlignsTheStatusLine) {
 
 TEST_F(SearchE2E, MissingFolderGivesNoEntries) {
     TempFolder folder;
-    folder.addFile(L"x.txt");
+    folder.file(L"x.txt");
     m_program.setText(Txt_Path, folder.path());
     m_program.click(Btn_Search);
     ASSERT_TRUE(m_program.waitForStatus(wide(texts::kSearchDonePrefix)).has_value());
@@ -162,7 +162,7 @@ TEST_F(SearchE2E, ExitButtonEndsTheProgram) {
 TEST_F(SearchE2E, CloseBoxDuringALongSearchEndsTheProgramCleanly) {
     TempFolder folder;
     for (int i = 0; i < 3000; ++i) {
-        folder.addFile(L"file" + std::to_wstring(i) + L".txt");
+        folder.file(L"file" + std::to_wstring(i) + L".txt");
     }
     m_program.setText(Txt_Path, folder.path());
     // Both are queued in order: the close arrives while the search lets events run after its

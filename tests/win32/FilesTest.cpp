@@ -29,14 +29,14 @@ class FilesTest : public ::testing::Test {
 };
 
 TEST_F(FilesTest, ListsFilesWhateverTheirFlagsAndNoFolder) {
-    m_folder.addFile(L"plain.txt");
-    m_folder.addFile(L"readonly.txt", FILE_ATTRIBUTE_READONLY);
-    m_folder.addFile(L"hidden.txt", FILE_ATTRIBUTE_HIDDEN);
-    m_folder.addFile(L"system.txt", FILE_ATTRIBUTE_SYSTEM);
-    m_folder.addFile(L"all.txt",
-                     FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
-    m_folder.addFolder(L"sub");
-    m_folder.addFolder(L"hiddensub");
+    m_folder.file(L"plain.txt");
+    m_folder.file(L"readonly.txt", FILE_ATTRIBUTE_READONLY);
+    m_folder.file(L"hidden.txt", FILE_ATTRIBUTE_HIDDEN);
+    m_folder.file(L"system.txt", FILE_ATTRIBUTE_SYSTEM);
+    m_folder.file(L"all.txt",
+                  FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+    m_folder.folder(L"sub");
+    m_folder.folder(L"hiddensub");
     SetFileAttributesW((m_folder.path() + L"\\hiddensub").c_str(),
                        FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_DIRECTORY);
 
@@ -46,11 +46,11 @@ TEST_F(FilesTest, ListsFilesWhateverTheirFlagsAndNoFolder) {
 }
 
 TEST_F(FilesTest, SelectionLeavesOutFlagsItDoesNotHold) {
-    m_folder.addFile(L"plain.txt");
-    m_folder.addFile(L"readonly.txt", FILE_ATTRIBUTE_READONLY);
-    m_folder.addFile(L"hidden.txt", FILE_ATTRIBUTE_HIDDEN);
-    m_folder.addFile(L"system.txt", FILE_ATTRIBUTE_SYSTEM);
-    m_folder.addFolder(L"sub");
+    m_folder.file(L"plain.txt");
+    m_folder.file(L"readonly.txt", FILE_ATTRIBUTE_READONLY);
+    m_folder.file(L"hidden.txt", FILE_ATTRIBUTE_HIDDEN);
+    m_folder.file(L"system.txt", FILE_ATTRIBUTE_SYSTEM);
+    m_folder.folder(L"sub");
 
     struct Case {
         unsigned selection;
@@ -70,13 +70,13 @@ TEST_F(FilesTest, SelectionLeavesOutFlagsItDoesNotHold) {
 
 TEST_F(FilesTest, EmptyFolderAndFolderOfFoldersYieldNothing) {
     EXPECT_EQ(m_files.startListing(folderText(), kSearchSelection), Text());
-    m_folder.addFolder(L"a");
-    m_folder.addFolder(L"b");
+    m_folder.folder(L"a");
+    m_folder.folder(L"b");
     EXPECT_EQ(m_files.startListing(folderText(), kSearchSelection), Text());
 }
 
 TEST_F(FilesTest, MissingFolderOrFileYieldsNothing) {
-    m_folder.addFile(L"file.txt");
+    m_folder.file(L"file.txt");
     const Text cases[] = {
         folderText() + u"missing\\",
         folderText() + u"missing\\deeper\\",
@@ -111,12 +111,12 @@ TEST_F(FilesTest, RefusesTextsTheSystemCannotSearch) {
 
 TEST_F(FilesTest, InnerNulIsNeverCutShort) {
     // Cut at the NUL the text would name the temporary folder itself, which holds a file.
-    m_folder.addFile(L"a.txt");
+    m_folder.file(L"a.txt");
     EXPECT_THROW(m_files.startListing(folderText() + Text(1, u'\0'), kSearchSelection), Failure);
 }
 
 TEST_F(FilesTest, NextAfterTheEndFailsUntilANewStart) {
-    m_folder.addFile(L"only.txt");
+    m_folder.file(L"only.txt");
     EXPECT_EQ(m_files.startListing(folderText(), kSearchSelection), u"only.txt");
     EXPECT_EQ(m_files.nextName(), Text());
     EXPECT_THROW(m_files.nextName(), Failure);
@@ -124,8 +124,8 @@ TEST_F(FilesTest, NextAfterTheEndFailsUntilANewStart) {
 }
 
 TEST_F(FilesTest, EndListingReleasesTheCursor) {
-    m_folder.addFile(L"a.txt");
-    m_folder.addFile(L"b.txt");
+    m_folder.file(L"a.txt");
+    m_folder.file(L"b.txt");
     EXPECT_FALSE(m_files.startListing(folderText(), kSearchSelection).empty());
     m_files.endListing();
     EXPECT_THROW(m_files.nextName(), Failure);
@@ -137,13 +137,13 @@ TEST_F(FilesTest, EndListingReleasesTheCursor) {
 }
 
 TEST_F(FilesTest, NewStartAbandonsTheOldListing) {
-    m_folder.addFile(L"a1.txt");
-    m_folder.addFile(L"a2.txt");
-    m_folder.addFolder(L"other");
+    m_folder.file(L"a1.txt");
+    m_folder.file(L"a2.txt");
+    m_folder.folder(L"other");
     const Text other = folderText() + u"other\\";
     TempFolder second;
-    second.addFile(L"b1.txt");
-    second.addFile(L"b2.txt");
+    second.file(L"b1.txt");
+    second.file(L"b2.txt");
 
     EXPECT_FALSE(m_files.startListing(folderText(), kSearchSelection).empty());
     std::vector<Text> names{m_files.startListing(textOf(second.path()) + u"\\", kSearchSelection)};
@@ -158,7 +158,7 @@ TEST_F(FilesTest, NonAsciiNamesRoundTrip) {
     const std::vector<std::wstring> names{L"照片.jpg", L"文件 名（一）.txt", L"Ünïcødé.dat",
                                           L"日本語テキスト.txt", L"\U0001F600.txt"};
     for (const std::wstring& name : names) {
-        m_folder.addFile(name);
+        m_folder.file(name);
     }
     std::vector<Text> expected;
     for (const std::wstring& name : names) {
@@ -177,9 +177,9 @@ TEST_F(FilesTest, NonAsciiNamesRoundTrip) {
 // name would then read as another path ("x\\y" the file y of the sub-folder x, "..\\victim" a
 // file above the folder), so such names are left out and every other name is listed.
 TEST_F(FilesTest, LeavesOutUnixNamesHoldingABackslash) {
-    m_folder.addFolder(L"x");
-    m_folder.addFile(L"x\\y");
-    m_folder.addFile(L"plain.txt");
+    m_folder.folder(L"x");
+    m_folder.file(L"x\\y");
+    m_folder.file(L"plain.txt");
     m_folder.runUnixCommands(
         "echo planted > 'x\\y' && echo planted > '..\\victim' && "
         "echo planted > 'a\\b\\c.txt' && echo planted > 'ends\\' && echo c > 'c:d'");
@@ -190,7 +190,7 @@ TEST_F(FilesTest, LeavesOutUnixNamesHoldingABackslash) {
 }
 
 TEST_F(FilesTest, RelativeFolderIsTakenFromTheCurrentDirectory) {
-    m_folder.addFile(L"rel.txt");
+    m_folder.file(L"rel.txt");
     wchar_t previous[MAX_PATH];
     GetCurrentDirectoryW(MAX_PATH, previous);
     ASSERT_TRUE(SetCurrentDirectoryW(m_folder.path().c_str()));

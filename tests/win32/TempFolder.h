@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "base/Text.h"
+
 namespace tarvane::wintest {
 
 inline void checkWin32(bool ok, const char* what) {
@@ -140,9 +142,11 @@ class TempFolder {
     // The folder's path, without a final "\".
     const std::wstring& path() const { return m_path; }
     std::wstring at(const std::wstring& relative) const { return m_path + L"\\" + relative; }
+    // The folder as the search writes it into the path box: its path and a final "\".
+    Text text() const { return Text(m_path.begin(), m_path.end()) + u'\\'; }
 
     // Makes an empty file `name` in the folder and gives it `attributes` (FILE_ATTRIBUTE_*).
-    void addFile(const std::wstring& name, DWORD attributes = FILE_ATTRIBUTE_NORMAL) const {
+    void file(const std::wstring& name, DWORD attributes = FILE_ATTRIBUTE_NORMAL) const {
         const std::wstring full = m_path + L"\\" + name;
         HANDLE file = CreateFileW(full.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -155,7 +159,7 @@ class TempFolder {
         }
     }
 
-    void addFolder(const std::wstring& name) const {
+    void folder(const std::wstring& name) const {
         if (!CreateDirectoryW((m_path + L"\\" + name).c_str(), nullptr)) {
             throw std::runtime_error("CreateDirectoryW failed");
         }
