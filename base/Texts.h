@@ -39,6 +39,7 @@ inline constexpr char16_t kSubscriptOutOfRange[] = u"下标越界";
 inline constexpr char16_t kInvalidCallOrArgument[] = u"无效的过程调用或参数";
 inline constexpr char16_t kOutOfMemory[] = u"内存不足";
 inline constexpr char16_t kBadFileName[] = u"文件名或路径无效";
+inline constexpr char16_t kChangedWhileRenaming[] = u"文件在重命名时被其他程序更改";
 inline constexpr char16_t kSystemErrorPrefix[] = u"系统错误 ";
 
 }  // namespace tarvane

@@ -27,9 +27,17 @@ namespace tarvane::posix {
 
 namespace {
 
-// Reported when another process changed the folder between the check of the old name and the
-// rename, so that the entry asked for is no longer the one that was checked.
+// Stands for "another process changed the folder between the check of the old name and the
+// rename, so that the entry asked for is no longer the one that was checked"; reported with the
+// program's own text, since no system message says so.
 constexpr int kChangedMeanwhile = EAGAIN;
+
+[[noreturn]] void fail(int error) {
+    if (error == kChangedMeanwhile) {
+        throw Failure(kChangedWhileRenaming);
+    }
+    throwSystemFailure(error);
+}
 
 // Owns one file descriptor.
 class Descriptor {
@@ -172,7 +180,7 @@ class CheckedEntry {
             if (error == EINVAL || error == ENOSYS) {
                 return false;
             }
-            throwSystemFailure(error);
+            fail(error);
         }
         // renameat2 looked the old name up again, and renames by name only: what it renamed is
         // checked under the new name. The window that remains: another object that took the
@@ -181,7 +189,7 @@ class CheckedEntry {
         // the new one. Either way nothing is removed or overwritten.
         if (identityAt(folder(), m_newName.c_str()) != m_identity) {
             ::renameat2(folder(), m_newName.c_str(), folder(), m_oldName.c_str(), RENAME_NOREPLACE);
-            throwSystemFailure(kChangedMeanwhile);
+            fail(kChangedMeanwhile);
         }
         return true;
     }
@@ -199,7 +207,7 @@ class CheckedEntry {
             throwSystemFailure(errno);
         }
         if (identityOf(status) != m_identity) {
-            throwSystemFailure(kChangedMeanwhile);
+            fail(kChangedMeanwhile);
         }
         bool linked = false;
         if (throughDescriptor) {
@@ -221,13 +229,13 @@ class CheckedEntry {
                 if (linkedObject) {
                     removeWhileItNames(folder(), m_newName, *linkedObject);
                 }
-                throwSystemFailure(kChangedMeanwhile);
+                fail(kChangedMeanwhile);
             }
         }
         const int error = removeWhileItNames(folder(), m_oldName, m_identity);
         if (error != 0) {
             removeWhileItNames(folder(), m_newName, m_identity);
-            throwSystemFailure(error);
+            fail(error);
         }
     }
 

@@ -478,7 +478,7 @@ TEST_P(RenameTest, AFolderSwappedInUnderTheOldNameIsNeverRenamed) {
         const Text failure = failureOf([&] { rename(text("a"), text("a.bak")); });
         stop.store(true);
         swapper.join();
-        changedMeanwhile += failure == systemMessage(EAGAIN) ? 1 : 0;
+        changedMeanwhile += failure == kChangedWhileRenaming ? 1 : 0;
 
         const auto now = inodesOf(m_folder.path());
         ASSERT_EQ(now.size(), 2u) << "trial " << trial;
