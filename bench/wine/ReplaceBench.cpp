@@ -1,8 +1,8 @@
 // Times the replace operation under Wine in the real window against its floor: the same work per
 // entry (read the entry, the replacement, the progress text formatted, the entry written as
 // LB_INSERTSTRING + LB_DELETESTRING with the list's painting off, one PeekMessageW), the label
-// set before and after the loop. Prints the median of a few runs per size and the ratio; also the
-// naive loop that sets the label and paints at every entry.
+// set before and after the loop. The two take turns; prints the median of a few runs of each per
+// size and the ratio; also the naive loop that sets the label and paints at every entry.
 #include <windows.h>
 
 #include <algorithm>
@@ -171,30 +171,18 @@ int main(int argc, char** argv) {
     const std::vector<int> sizes = tarvane::bench::sizesFrom(argc, argv);
     std::printf("%8s %12s %12s %8s\n", "entries", "floor ms", "replace ms", "ratio");
     for (int count : sizes) {
-        double floorTime = 0, replaceTime = 0;
-        std::wstring floorLast, programLast;
+        RawWindow raw(count);
+        Program program(count);
         bool finished = true;
-        {
-            RawWindow raw(count);
-            floorTime =
-                medianSeconds(kRuns, [&](int run) { raw.replace(kDirections[run % 2], false); });
-            floorLast = raw.entry(count - 1);
-        }
-        drainMessages();
-        {
-            Program program(count);
-            replaceTime = medianSeconds(kRuns, [&](int run) {
-                finished = program.replace(kDirections[run % 2]) && finished;
-            });
-            programLast = program.entry(count - 1);
-        }
-        drainMessages();
-        if (!finished || floorLast != programLast) {
+        const tarvane::bench::Medians times = tarvane::bench::alternatingMedianSeconds(
+            kRuns, [&](int run) { raw.replace(kDirections[run % 2], false); },
+            [&](int run) { finished = program.replace(kDirections[run % 2]) && finished; });
+        if (!finished || raw.entry(count - 1) != program.entry(count - 1)) {
             std::fprintf(stderr, "the runs differ: %d entries, finished %d\n", count, finished);
             return 1;
         }
-        std::printf("%8d %12.1f %12.1f %8.2f\n", count, floorTime * 1000, replaceTime * 1000,
-                    replaceTime / floorTime);
+        std::printf("%8d %12.1f %12.1f %8.2f\n", count, times.floor * 1000, times.program * 1000,
+                    times.program / times.floor);
         std::fflush(stdout);
     }
 
