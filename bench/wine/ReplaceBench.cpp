@@ -1,7 +1,8 @@
-// Times the replace operation under Wine in the real window against its floor: the same steps per
-// entry (set the label's text, read the entry, LB_DELETESTRING + LB_INSERTSTRING, one PeekMessageW)
-// with the list's and the label's painting off. Prints the median of a few runs per size and the
-// ratio; also the naive loop that paints every entry.
+// Times the replace operation under Wine in the real window against its floor: the same work per
+// entry (read the entry, the replacement, the progress text formatted, the entry written as
+// LB_INSERTSTRING + LB_DELETESTRING with the list's painting off, one PeekMessageW), the label
+// set before and after the loop. The two take turns; prints the median of a few runs of each per
+// size and the ratio; also the naive loop that sets the label and paints at every entry.
 #include <windows.h>
 
 #include <algorithm>
@@ -75,7 +76,9 @@ class RawWindow {
         const std::u16string replacement(direction.replacement,
                                          direction.replacement + wcslen(direction.replacement));
         const int count = static_cast<int>(SendMessageW(m_list, LB_GETCOUNT, 0, 0));
+        SetWindowTextW(m_label, L"请稍后...");
         wchar_t buffer[1024];
+        std::wstring status;
         for (int i = 0; i < count; ++i) {
             const LRESULT length = SendMessageW(m_list, LB_GETTEXT, static_cast<WPARAM>(i),
                                                 reinterpret_cast<LPARAM>(buffer));
@@ -83,19 +86,19 @@ class RawWindow {
                                        static_cast<std::size_t>(length));
             const std::u16string changed =
                 tarvane::replaceInFileName(entry, find, replacement, u'\\');
-            const std::wstring status =
-                L"请稍后...(" + std::to_wstring(i) + L"/" + std::to_wstring(count) + L")";
-            SetWindowTextW(m_label, status.c_str());
+            status = L"请稍后...(" + std::to_wstring(i) + L"/" + std::to_wstring(count) + L")";
             const std::wstring text(changed.begin(), changed.end());
-            SendMessageW(m_list, LB_DELETESTRING, static_cast<WPARAM>(i), 0);
             SendMessageW(m_list, LB_INSERTSTRING, static_cast<WPARAM>(i),
                          reinterpret_cast<LPARAM>(text.c_str()));
+            SendMessageW(m_list, LB_DELETESTRING, static_cast<WPARAM>(i + 1), 0);
             if (painting) {
+                SetWindowTextW(m_label, status.c_str());
                 drainMessages();
             } else {
                 tarvane::bench::peekOnce();
             }
         }
+        SetWindowTextW(m_label, L"操作完成！");
         if (!painting) {
             for (HWND control : {m_list, m_label}) {
                 SendMessageW(control, WM_SETREDRAW, TRUE, 0);
@@ -127,10 +130,17 @@ struct Program {
 
     explicit Program(int count) {
         window.start();
+        // Filled straight through the list's messages with its painting off: outside a handler
+        // the window would paint the list after every entry appended, minutes for the largest
+        // size, and the toolkit keeps nothing of the entries but the list itself.
+        HWND list = GetDlgItem(reinterpret_cast<HWND>(toolkit.windowHandle()),
+                               tarvane::win32::kControlIdBase + tarvane::Lst_Result);
+        SendMessageW(list, WM_SETREDRAW, FALSE, 0);
         for (int i = 0; i < count; ++i) {
-            const std::wstring entry = entryText(i);
-            window.appendEntry(tarvane::Text(entry.begin(), entry.end()));
+            SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entryText(i).c_str()));
         }
+        SendMessageW(list, WM_SETREDRAW, TRUE, 0);
+        RedrawWindow(list, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
         drainMessages();
         click(tarvane::Opt_ReplaceStr);
     }
@@ -161,30 +171,18 @@ int main(int argc, char** argv) {
     const std::vector<int> sizes = tarvane::bench::sizesFrom(argc, argv);
     std::printf("%8s %12s %12s %8s\n", "entries", "floor ms", "replace ms", "ratio");
     for (int count : sizes) {
-        double floorTime = 0, replaceTime = 0;
-        std::wstring floorLast, programLast;
+        RawWindow raw(count);
+        Program program(count);
         bool finished = true;
-        {
-            RawWindow raw(count);
-            floorTime =
-                medianSeconds(kRuns, [&](int run) { raw.replace(kDirections[run % 2], false); });
-            floorLast = raw.entry(count - 1);
-        }
-        drainMessages();
-        {
-            Program program(count);
-            replaceTime = medianSeconds(kRuns, [&](int run) {
-                finished = program.replace(kDirections[run % 2]) && finished;
-            });
-            programLast = program.entry(count - 1);
-        }
-        drainMessages();
-        if (!finished || floorLast != programLast) {
+        const tarvane::bench::Medians times = tarvane::bench::alternatingMedianSeconds(
+            kRuns, [&](int run) { raw.replace(kDirections[run % 2], false); },
+            [&](int run) { finished = program.replace(kDirections[run % 2]) && finished; });
+        if (!finished || raw.entry(count - 1) != program.entry(count - 1)) {
             std::fprintf(stderr, "the runs differ: %d entries, finished %d\n", count, finished);
             return 1;
         }
-        std::printf("%8d %12.1f %12.1f %8.2f\n", count, floorTime * 1000, replaceTime * 1000,
-                    replaceTime / floorTime);
+        std::printf("%8d %12.1f %12.1f %8.2f\n", count, times.floor * 1000, times.program * 1000,
+                    times.program / times.floor);
         std::fflush(stdout);
     }
 

@@ -1,6 +1,7 @@
 // Times the file search under Wine against its floor: the same FindFirstFileW/FindNextFileW
-// listing and LB_ADDSTRING calls with painting off and one PeekMessageW per entry. Prints the
-// median of a few runs per size and the ratio; also the naive loop that paints every entry.
+// listing and LB_ADDSTRING calls with painting off and one PeekMessageW per entry. The two take
+// turns; prints the median of a few runs of each per size and the ratio; also the naive loop that
+// paints every entry.
 #include <windows.h>
 
 #include <algorithm>
@@ -144,27 +145,20 @@ int main(int argc, char** argv) {
                 "showing ms");
     for (int count : sizes) {
         const std::wstring folder = folderOf(count);
-        double floorTime = 0, searchTime = 0, showing = 0;
         int floorCount = 0, searchCount = 0;
-        {
-            RawList raw;
-            floorTime = medianSeconds(
-                kRuns, [&](int) { floorCount = rawSearch(raw.list(), folder, false); });
-        }
-        drainMessages();
-        {
-            Program program;
-            searchTime = medianSeconds(kRuns, [&](int) { searchCount = program.search(folder); });
-            showing = program.showingSeconds();
-        }
-        drainMessages();
+        RawList raw;
+        Program program;
+        const tarvane::bench::Medians times = tarvane::bench::alternatingMedianSeconds(
+            kRuns, [&](int) { floorCount = rawSearch(raw.list(), folder, false); },
+            [&](int) { searchCount = program.search(folder); });
+        const double showing = program.showingSeconds();
         if (floorCount != count || searchCount != count) {
             std::fprintf(stderr, "counts differ: %d files, floor %d, search %d\n", count,
                          floorCount, searchCount);
             return 1;
         }
-        std::printf("%8d %12.1f %12.1f %8.2f %12.1f\n", count, floorTime * 1000, searchTime * 1000,
-                    searchTime / floorTime, showing * 1000);
+        std::printf("%8d %12.1f %12.1f %8.2f %12.1f\n", count, times.floor * 1000,
+                    times.program * 1000, times.program / times.floor, showing * 1000);
         std::fflush(stdout);
     }
 

@@ -1,6 +1,6 @@
 // What the self-timing Wine benchmarks share: the performance counter in seconds, the median of
-// a few timed runs, the sizes to measure, and a drain of the message queue between runs. Depends on
-// <windows.h> only.
+// a few timed runs (a floor's and the program's taken in turns), the sizes to measure, and a drain
+// of the message queue between runs. Depends on <windows.h> only.
 #pragma once
 
 #include <windows.h>
@@ -70,6 +70,28 @@ inline void drainMessages() {
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }
+}
+
+// The medians of `runs` timed calls each of `floor` and `program`, taken in turns, so that a change
+// in the machine's load during the runs weighs on both alike. Each body is told its run's number.
+struct Medians {
+    double floor, program;
+};
+inline Medians alternatingMedianSeconds(int runs, const std::function<void(int)>& floor,
+                                        const std::function<void(int)>& program) {
+    const auto timed = [](const std::function<void(int)>& body, int run,
+                          std::vector<double>& times) {
+        const double start = nowSeconds();
+        body(run);
+        times.push_back(nowSeconds() - start);
+        drainMessages();  // what one run left for the window does not land in the other's time
+    };
+    std::vector<double> floorTimes, programTimes;
+    for (int run = 0; run < runs; ++run) {
+        timed(floor, run, floorTimes);
+        timed(program, run, programTimes);
+    }
+    return {median(std::move(floorTimes)), median(std::move(programTimes))};
 }
 
 }  // namespace tarvane::bench

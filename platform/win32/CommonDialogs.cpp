@@ -84,26 +84,6 @@ Text textFromAnsi(std::string_view bytes) {
     return text;
 }
 
-Library::~Library() {
-    if (m_module != nullptr) {
-        FreeLibrary(m_module);
-    }
-}
-
-FARPROC Library::address(const char* function) {
-    if (m_module == nullptr) {
-        m_module = LoadLibraryA(m_name);
-        if (m_module == nullptr) {
-            throwSystemFailure(GetLastError());
-        }
-    }
-    FARPROC found = GetProcAddress(m_module, function);
-    if (found == nullptr) {
-        throwSystemFailure(GetLastError());
-    }
-    return found;
-}
-
 std::int32_t CommonDialogs::showFileDialog(FileDialog which, OpenFileNameRecord& record) {
     using DialogFunction = BOOL WINAPI(LPOPENFILENAMEA);
     DialogFunction* dialog = m_comdlg32.entry<DialogFunction>(

@@ -2,6 +2,8 @@
 // a failure of the request instead of a program that does not start.
 #include "platform/win32/Shell.h"
 
+#include "platform/win32/CommonDialogs.h"
+
 namespace tarvane::win32 {
 
 void Shell::open(std::intptr_t owner, TextView verb, TextView address, TextView parameters,

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "platform/Shell.h"
-#include "platform/win32/CommonDialogs.h"
+#include "platform/win32/Handles.h"
 
 namespace tarvane::win32 {
 

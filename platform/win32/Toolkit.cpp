@@ -1,12 +1,14 @@
-// The Win32 window: controls as direct children (id = kControlIdBase + ControlId), twips turned
-// into pixels through the screen's DPI, and painting of lists and labels held back while
-// handlers run, shown again a few times a second and when the outermost handler returns.
+// The Win32 window: controls as direct children (id = kControlIdBase + ControlId) made by the
+// style table, twips turned into pixels through the screen's DPI, one message dispatch for both
+// loops, and every change of a control followed by one call to the painting hold-back.
 #include "platform/win32/Toolkit.h"
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "base/Failure.h"
+#include "platform/win32/ControlStyles.h"
 #include "platform/win32/Wide.h"
 
 namespace tarvane::win32 {
@@ -16,22 +18,6 @@ namespace {
 constexpr wchar_t kWindowClass[] = L"TarvaneMain";
 constexpr DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU;
 constexpr float kTwipsPerInch = 1440.0f;
-// Held-back painting is shown at most 20 times a second while a handler lets events run, and
-// never more than a tenth of the time: painting a long list under Wine costs tens of
-// milliseconds, appending to one that does not paint microseconds.
-constexpr double kShowIntervalMs = 50;
-constexpr double kShowCostFactor = 9;
-
-double milliseconds() {
-    static const double frequency = [] {
-        LARGE_INTEGER value;
-        QueryPerformanceFrequency(&value);
-        return static_cast<double>(value.QuadPart);
-    }();
-    LARGE_INTEGER now;
-    QueryPerformanceCounter(&now);
-    return static_cast<double>(now.QuadPart) * 1000.0 / frequency;
-}
 
 int toPixels(float twips, int dpi) {
     return static_cast<int>(std::lround(static_cast<double>(twips) * dpi / kTwipsPerInch));
@@ -56,37 +42,6 @@ Font createFont(const FontSpec& design, int dpiY) {
     }
     return Font(font);
 }
-
-// Owns a device context of a window got by GetDC.
-class WindowDc {
-  public:
-    explicit WindowDc(HWND hwnd) : m_hwnd(hwnd), m_dc(GetDC(hwnd)) {
-        if (m_dc == nullptr) {
-            throw Failure(kOutOfMemory);
-        }
-    }
-    ~WindowDc() { ReleaseDC(m_hwnd, m_dc); }
-    WindowDc(const WindowDc&) = delete;
-    WindowDc& operator=(const WindowDc&) = delete;
-    HDC get() const { return m_dc; }
-
-  private:
-    HWND m_hwnd;
-    HDC m_dc;
-};
-
-// Selects a GDI object into a device context for one scope.
-class Selection {
-  public:
-    Selection(HDC dc, HGDIOBJ object) : m_dc(dc), m_old(SelectObject(dc, object)) {}
-    ~Selection() { SelectObject(m_dc, m_old); }
-    Selection(const Selection&) = delete;
-    Selection& operator=(const Selection&) = delete;
-
-  private:
-    HDC m_dc;
-    HGDIOBJ m_old;
-};
 
 bool isLabel(const ControlSpec& design) {
     return design.kind == ControlKind::Label;
@@ -145,10 +100,12 @@ void Toolkit::createWindow(const WindowSpec& window, std::span<const ControlSpec
 
     m_events = &events;
     m_windowFont = createFont(window.font, m_dpiY);
+    m_paint.forget();  // the hold-back keeps pointers into the controls about to be replaced
     m_controls.assign(controls.size(), Control{});
     for (const ControlSpec& design : controls) {
         Control& entry = m_controls.at(static_cast<std::size_t>(design.id));
         entry.design = &design;
+        entry.label = isLabel(design);
         entry.left = design.left, entry.top = design.top;
         entry.width = design.width, entry.height = design.height;
     }
@@ -161,6 +118,7 @@ void Toolkit::createWindow(const WindowSpec& window, std::span<const ControlSpec
     if (m_window == nullptr) {
         throwSystemFailure(GetLastError());
     }
+    m_paint.attach(m_window);
 
     // The Z-order of the children is the tab order: create them by tab index, the controls
     // without a place in it last.
@@ -173,6 +131,7 @@ void Toolkit::createWindow(const WindowSpec& window, std::span<const ControlSpec
         const unsigned tb = static_cast<unsigned>(b->design->tabIndex);
         return ta < tb;
     });
+    bool optionCreated = false;
     for (Control* entry : order) {
         HFONT font = m_windowFont.get();
         if (entry->design->font != nullptr) {
@@ -186,100 +145,33 @@ void Toolkit::createWindow(const WindowSpec& window, std::span<const ControlSpec
             }
             continue;
         }
-        entry->hwnd = createChild(*entry, font);
-        entry->shownRect = pixelRect(*entry);
-        if (isLabel(*entry->design)) {
+        const bool option = entry->design->kind == ControlKind::OptionButton;
+        entry->font = font;
+        entry->hwnd = createChild(*entry, font, option && !optionCreated);
+        optionCreated = optionCreated || option;
+        entry->place = entry->shownRect = pixelRect(*entry);
+        if (entry->label) {
             const Text caption(entry->design->caption);
-            entry->labelText = wide(caption);
+            entry->text = wide(caption);
         }
     }
-    clipOptionsUnderTextBoxes();
-}
 
-void Toolkit::clipOptionsUnderTextBoxes() {
-    // An option button's rectangle reaches under a text box beside it. Where they overlap, the
-    // text box stays whole and takes the clicks: the option button's window leaves that part out.
-    for (const Control& option : m_controls) {
-        if (option.hwnd == nullptr || option.design->kind != ControlKind::OptionButton) {
-            continue;
-        }
-        const RECT own = pixelRect(option);
-        HRGN region = CreateRectRgn(0, 0, own.right - own.left, own.bottom - own.top);
-        bool clipped = false;
-        for (const Control& box : m_controls) {
-            RECT overlap;
-            const RECT boxRect = pixelRect(box);
-            if (box.hwnd != nullptr && box.design->kind == ControlKind::TextBox &&
-                IntersectRect(&overlap, &own, &boxRect)) {
-                HRGN cut = CreateRectRgn(overlap.left - own.left, overlap.top - own.top,
-                                         overlap.right - own.left, overlap.bottom - own.top);
-                CombineRgn(region, region, cut, RGN_DIFF);
-                DeleteObject(cut);
-                clipped = true;
-            }
-        }
-        if (!clipped || SetWindowRgn(option.hwnd, region, FALSE) == 0) {
-            DeleteObject(region);  // once set, the region belongs to the window
+    std::vector<PlacedControl> placed;
+    for (const Control& entry : m_controls) {
+        if (entry.hwnd != nullptr) {
+            placed.push_back({entry.hwnd, entry.design->kind, pixelRect(entry)});
         }
     }
+    clipOptionsUnderTextBoxes(placed);
 }
 
-HWND Toolkit::createChild(Control& entry, HFONT font) {
+HWND Toolkit::createChild(Control& entry, HFONT font, bool opensGroup) {
     const ControlSpec& design = *entry.design;
-    const wchar_t* className = L"STATIC";
-    // Siblings clip each other so that where two overlap, the one first in the tab order is
-    // painted on top, always the same way.
-    DWORD style = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS;
-    DWORD exStyle = 0;
-    switch (design.kind) {
-        case ControlKind::Label:
-            style |= SS_LEFTNOWORDWRAP | SS_NOPREFIX;
-            break;
-        case ControlKind::TextBox:
-            className = L"EDIT";
-            style |= WS_TABSTOP | WS_GROUP | ES_LEFT | ES_AUTOHSCROLL;
-            exStyle = WS_EX_CLIENTEDGE;
-            break;
-        case ControlKind::CommandButton:
-            className = L"BUTTON";
-            style |= WS_TABSTOP | WS_GROUP | BS_PUSHBUTTON;
-            break;
-        case ControlKind::OptionButton:
-            // The option buttons form one group: the first of them opens it, and the control
-            // after the last (which is not an option button) closes it with its own WS_GROUP.
-            className = L"BUTTON";
-            style |= WS_TABSTOP | BS_AUTORADIOBUTTON;
-            break;
-        case ControlKind::ListBox:
-            className = L"LISTBOX";
-            style |= WS_TABSTOP | WS_GROUP | WS_VSCROLL | LBS_NOTIFY | LBS_HASSTRINGS |
-                     LBS_NOINTEGRALHEIGHT;
-            exStyle = WS_EX_CLIENTEDGE;
-            break;
-        case ControlKind::Line:
-            // An empty static filled with black in WM_CTLCOLORSTATIC: SS_BLACKRECT would take
-            // the frame colour, which is grey in some colour schemes.
-            style |= SS_LEFT | SS_NOPREFIX;
-            break;
-        case ControlKind::Timer:
-            break;
-    }
-    if (design.kind == ControlKind::OptionButton) {
-        // Open the group at the first option button in the Z-order.
-        bool first = true;
-        for (const Control& other : m_controls) {
-            if (other.hwnd != nullptr && other.design->kind == ControlKind::OptionButton) {
-                first = false;
-            }
-        }
-        if (first) {
-            style |= WS_GROUP;
-        }
-    }
+    const ControlStyle style = controlStyle(design.kind, opensGroup);
     const RECT rect = pixelRect(entry);
     HWND hwnd = CreateWindowExW(
-        exStyle, className, reinterpret_cast<const wchar_t*>(design.caption), style, rect.left,
-        rect.top, rect.right - rect.left, rect.bottom - rect.top, m_window,
+        style.exStyle, style.className, reinterpret_cast<const wchar_t*>(design.caption),
+        style.style, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, m_window,
         reinterpret_cast<HMENU>(static_cast<INT_PTR>(kControlIdBase + design.id)),
         GetModuleHandleW(nullptr), nullptr);
     if (hwnd == nullptr) {
@@ -326,10 +218,7 @@ Toolkit::Control& Toolkit::control(ControlId id) {
 void Toolkit::hide(ControlId id) {
     Control& entry = control(id);
     entry.hidden = true;
-    if (entry.redrawOff) {
-        SendMessageW(entry.hwnd, WM_SETREDRAW, TRUE, 0);  // sets WS_VISIBLE again: hide after
-        entry.redrawOff = false;
-    }
+    m_paint.release(entry);  // WM_SETREDRAW TRUE sets WS_VISIBLE again: hide after it
     ShowWindow(entry.hwnd, SW_HIDE);
 }
 
@@ -353,112 +242,89 @@ void Toolkit::setWidth(ControlId id, float twips) {
 }
 
 void Toolkit::place(Control& entry) {
-    UINT flags = SWP_NOZORDER | SWP_NOACTIVATE;
-    if (isLabel(*entry.design)) {
-        holdPainting(entry);
-        if (entry.redrawOff) {
-            // A held label moves once, when it is shown again: under Wine each SetWindowPos is
-            // a round trip to the server, and the status line moves at every progress text.
-            // Its Left and Width in twips are true at once.
-            entry.placeOwed = true;
-        } else {
-            moveTo(entry, flags | SWP_NOREDRAW);
-        }
-    } else {
-        moveTo(entry, flags);
-    }
-    if (m_dispatchDepth == 0) {
-        showDirty();
-    }
-}
-
-void Toolkit::moveTo(Control& entry, UINT flags) {
     const RECT rect = pixelRect(entry);
-    SetWindowPos(entry.hwnd, nullptr, rect.left, rect.top, rect.right - rect.left,
-                 rect.bottom - rect.top, flags);
-    entry.placeOwed = false;
+    if (entry.label) {
+        // A held label moves once, when it is shown again: the status line moves at every
+        // progress text. Its Left and Width in twips are true at once.
+        m_paint.hold(entry);
+        m_paint.setLabelPlace(entry, rect);
+    } else {
+        SetWindowPos(entry.hwnd, nullptr, rect.left, rect.top, rect.right - rect.left,
+                     rect.bottom - rect.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    m_paint.changed();
 }
 
 Text Toolkit::text(ControlId id) {
-    HWND hwnd = control(id).hwnd;
-    const int length = GetWindowTextLengthW(hwnd);
+    Control& entry = control(id);
+    if (entry.label) {
+        const std::wstring held = m_paint.labelText(entry);
+        return textOf(held.data(), held.size());
+    }
+    // The replace loop reads both replace boxes at every entry: one message into a buffer here
+    // reads a usual text; only a longer one is measured and read again.
+    wchar_t usual[256];
+    const LRESULT copied =
+        SendMessageW(entry.hwnd, WM_GETTEXT, std::size(usual), reinterpret_cast<LPARAM>(usual));
+    if (copied >= 0 && static_cast<std::size_t>(copied) + 1 < std::size(usual)) {
+        return textOf(usual, static_cast<std::size_t>(copied));
+    }
+    const int length = GetWindowTextLengthW(entry.hwnd);
     if (length <= 0) {
         return Text();
     }
     std::wstring buffer(static_cast<std::size_t>(length) + 1, L'\0');
-    const int copied = GetWindowTextW(hwnd, buffer.data(), length + 1);
-    return textOf(buffer.data(), static_cast<std::size_t>(std::max(copied, 0)));
+    const int longCopied = GetWindowTextW(entry.hwnd, buffer.data(), length + 1);
+    return textOf(buffer.data(), static_cast<std::size_t>(std::max(longCopied, 0)));
 }
 
 void Toolkit::setText(ControlId id, TextView text) {
     Control& entry = control(id);
-    const std::wstring units = wide(text);
-    if (isLabel(*entry.design)) {
+    std::wstring units = wide(text);
+    if (entry.label) {
+        // As the control keeps it: up to a NUL.
+        units.resize(std::min(units.size(), units.find(L'\0')));
         // The clock sets its label every 10 ms, mostly to the text it shows already: that
         // changes nothing on screen, so it costs no measuring and no painting.
-        // Compared with what the control holds, which is the truth even when something outside
-        // the program has set it.
-        const std::wstring kept = units.substr(0, units.find(L'\0'));
-        if (wide(this->text(id)) == kept) {
+        if (m_paint.labelText(entry) == units) {
             return;
         }
-        holdPainting(entry);
-        if (!SetWindowTextW(entry.hwnd, units.c_str())) {
-            throw Failure(kOutOfMemory);
+        m_paint.hold(entry);
+        m_paint.setLabelText(entry, std::move(units));
+        if (entry.design->autoSize) {
+            fitToText(entry);
         }
-        entry.labelText = kept;
     } else if (!SetWindowTextW(entry.hwnd, units.c_str())) {
         throw Failure(kOutOfMemory);
     }
-    if (isLabel(*entry.design) && entry.design->autoSize) {
-        fitToText(entry);
-    }
-    if (m_dispatchDepth == 0) {
-        showDirty();
-    }
+    m_paint.changed();
 }
 
 void Toolkit::fitToText(Control& entry) {
-    // Measured as the control will draw it: its own font, its own text (up to a NUL, as the
-    // control keeps it).
-    HDC dc = m_measure.get();
-    if (dc == nullptr) {
-        throw Failure(kOutOfMemory);
-    }
-    HFONT font = reinterpret_cast<HFONT>(SendMessageW(entry.hwnd, WM_GETFONT, 0, 0));
-    Selection selected(
-        dc, font != nullptr ? static_cast<HGDIOBJ>(font) : GetStockObject(DEFAULT_GUI_FONT));
-    SIZE size{};
-    GetTextExtentPoint32W(dc, entry.labelText.c_str(), static_cast<int>(entry.labelText.size()),
-                          &size);
-    TEXTMETRICW metrics{};
-    GetTextMetricsW(dc, &metrics);
+    // Measured as the control will draw it: its own font, its own text.
+    const SIZE size = m_measure.extent(entry.font, entry.text);
     entry.width = toTwips(size.cx, m_dpiX);
-    entry.height = toTwips(std::max<int>(size.cy, metrics.tmHeight), m_dpiY);
+    entry.height = toTwips(size.cy, m_dpiY);
     place(entry);
 }
 
 void Toolkit::clearList(ControlId id) {
     Control& entry = control(id);
-    holdPainting(entry);
+    m_paint.hold(entry);
     SendMessageW(entry.hwnd, LB_RESETCONTENT, 0, 0);
-    if (m_dispatchDepth == 0) {
-        showDirty();
-    }
+    m_paint.changed();
 }
 
 void Toolkit::appendItem(ControlId id, TextView text) {
     Control& entry = control(id);
     const std::wstring units = wide(text);
-    holdPainting(entry);
+    m_paint.hold(entry);
     const LRESULT index =
         SendMessageW(entry.hwnd, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(units.c_str()));
     if (index == LB_ERR || index == LB_ERRSPACE) {
         throw Failure(kOutOfMemory);
     }
-    if (m_dispatchDepth == 0) {
-        showDirty();
-    }
+    m_paint.changed();
 }
 
 Int16 Toolkit::itemCount(ControlId id) {
@@ -486,93 +352,50 @@ Text Toolkit::item(ControlId id, Int16 index) {
 
 void Toolkit::setItem(ControlId id, Int16 index, TextView text) {
     Control& entry = control(id);
-    const std::wstring units = wide(text);
-    holdPainting(entry);
-    const LRESULT selected = SendMessageW(entry.hwnd, LB_GETCURSEL, 0, 0);
-    if (SendMessageW(entry.hwnd, LB_DELETESTRING, static_cast<WPARAM>(index), 0) == LB_ERR) {
+    // LB_INSERTSTRING takes the count and -1 as "at the end": neither may add an entry here.
+    const LRESULT count = SendMessageW(entry.hwnd, LB_GETCOUNT, 0, 0);
+    if (index < 0 || index >= count) {
         throw Failure(kSubscriptOutOfRange);
     }
+    const std::wstring units = wide(text);
+    m_paint.hold(entry);
+    const LRESULT selected = SendMessageW(entry.hwnd, LB_GETCURSEL, 0, 0);
+    // The new text goes in before the old one leaves, so that a list without memory for it keeps
+    // its entry and no later entry moves.
     const LRESULT inserted = SendMessageW(entry.hwnd, LB_INSERTSTRING, static_cast<WPARAM>(index),
                                           reinterpret_cast<LPARAM>(units.c_str()));
     if (inserted == LB_ERR || inserted == LB_ERRSPACE) {
+        m_paint.changed();
         throw Failure(kOutOfMemory);
+    }
+    if (SendMessageW(entry.hwnd, LB_DELETESTRING, static_cast<WPARAM>(index) + 1, 0) == LB_ERR) {
+        SendMessageW(entry.hwnd, LB_DELETESTRING, static_cast<WPARAM>(index), 0);
+        m_paint.changed();
+        throw Failure(kSubscriptOutOfRange);
     }
     if (selected == index) {
         SendMessageW(entry.hwnd, LB_SETCURSEL, static_cast<WPARAM>(index), 0);
     }
-    if (m_dispatchDepth == 0) {
-        showDirty();
-    }
+    m_paint.changed();
 }
 
-void Toolkit::holdPainting(Control& entry) {
-    if (entry.redrawOff || entry.hidden) {
-        return;
-    }
-    SendMessageW(entry.hwnd, WM_SETREDRAW, FALSE, 0);
-    entry.redrawOff = true;
-    m_anyDirty = true;
-}
-
-void Toolkit::showDirty() {
-    const double start = milliseconds();
-    showDirtyNow();
-    const double end = milliseconds();
-    m_nextShow = end + std::max(kShowIntervalMs, kShowCostFactor * (end - start));
-}
-
-void Toolkit::showDirtyNow() {
-    if (!m_anyDirty || m_window == nullptr) {
-        return;
-    }
-    m_anyDirty = false;
-    for (Control& entry : m_controls) {
-        if (!entry.redrawOff) {
-            continue;
-        }
-        entry.redrawOff = false;
-        if (entry.placeOwed) {
-            moveTo(entry, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
-        }
-        SendMessageW(entry.hwnd, WM_SETREDRAW, TRUE, 0);
-        if (isLabel(*entry.design)) {
-            // A label may have moved, shrunk or (transparent) left its old text behind: the
-            // window's background is painted again under its old and its new place.
-            const RECT now = pixelRect(entry);
-            RECT both{};
-            UnionRect(&both, &entry.shownRect, &now);
-            entry.shownRect = now;
-            RedrawWindow(m_window, &both, nullptr,
-                         RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-        } else {
-            RedrawWindow(entry.hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
-        }
-    }
-}
-
-void Toolkit::showDirtyIfDue() {
-    if (m_anyDirty && milliseconds() >= m_nextShow) {
-        showDirty();
-    }
-}
-
-void Toolkit::pumpOnce() {
-    MSG message;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-        if (message.message == WM_QUIT) {
-            PostQuitMessage(static_cast<int>(message.wParam));  // for the loop that ends on it
-            return;
-        }
-        if (m_window == nullptr || !IsDialogMessageW(m_window, &message)) {
-            TranslateMessage(&message);
-            DispatchMessageW(&message);
-        }
+void Toolkit::dispatchMessage(MSG& message) {
+    if (m_window == nullptr || !IsDialogMessageW(m_window, &message)) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
     }
 }
 
 void Toolkit::processPendingEvents() {
-    pumpOnce();
-    showDirtyIfDue();
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (message.message == WM_QUIT) {
+            PostQuitMessage(static_cast<int>(message.wParam));  // for the loop that ends on it
+            break;
+        }
+        dispatchMessage(message);
+    }
+    m_paint.showIfDue();
 }
 
 std::intptr_t Toolkit::windowHandle() {
@@ -586,28 +409,19 @@ int Toolkit::run() {
         if (got == -1) {
             return 1;
         }
-        if (m_window == nullptr || !IsDialogMessageW(m_window, &message)) {
-            TranslateMessage(&message);
-            DispatchMessageW(&message);
-        }
+        dispatchMessage(message);
     }
     return static_cast<int>(message.wParam);
 }
 
 template <class Call>
-void Toolkit::dispatch(Call&& call) noexcept {
-    ++m_dispatchDepth;
+void Toolkit::callHandler(Call&& call) noexcept {
+    // The outermost handler's end shows what its changes held back.
+    PaintHold::Handler running(m_paint);
     try {
         call(*m_events);
     } catch (...) {
         // The window's handlers catch their own failures; nothing may unwind past this frame.
-    }
-    --m_dispatchDepth;
-    if (m_dispatchDepth == 0) {
-        try {
-            showDirty();
-        } catch (...) {
-        }
     }
 }
 
@@ -639,7 +453,7 @@ LRESULT Toolkit::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
                 static_cast<std::size_t>(id) < m_controls.size()) {
                 const ControlKind kind = m_controls[static_cast<std::size_t>(id)].design->kind;
                 if (kind == ControlKind::CommandButton || kind == ControlKind::OptionButton) {
-                    dispatch([id](WindowEvents& events) { events.onClick(id); });
+                    callHandler([id](WindowEvents& events) { events.onClick(id); });
                 }
             }
             // IDOK and IDCANCEL (Enter and Escape through IsDialogMessage) press nothing.
@@ -649,7 +463,7 @@ LRESULT Toolkit::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             const int id = static_cast<int>(wParam) - kControlIdBase;
             if (m_events != nullptr && id >= 0 &&
                 static_cast<std::size_t>(id) < m_controls.size()) {
-                dispatch([id](WindowEvents& events) { events.onTimer(id); });
+                callHandler([id](WindowEvents& events) { events.onTimer(id); });
             }
             return 0;
         }
@@ -669,7 +483,7 @@ LRESULT Toolkit::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             break;
         case WM_CLOSE:
             if (m_events != nullptr) {
-                dispatch([](WindowEvents& events) { events.onCloseRequest(); });
+                callHandler([](WindowEvents& events) { events.onCloseRequest(); });
             }
             return 0;
         case WM_DESTROY:
@@ -682,11 +496,10 @@ LRESULT Toolkit::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         case WM_NCDESTROY:
             m_window = nullptr;
+            m_paint.forget();
             for (Control& entry : m_controls) {
                 entry.hwnd = nullptr;
-                entry.redrawOff = false;
             }
-            m_anyDirty = false;
             SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
             return DefWindowProcW(hwnd, message, wParam, lParam);
         default:

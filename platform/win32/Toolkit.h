@@ -1,5 +1,5 @@
 // The Win32 window toolkit: one top-level window of standard controls (BUTTON, EDIT, LISTBOX,
-// STATIC) built from the control table, with painting coalesced while handlers run. Knows
+// STATIC) built from the control table, with painting held back while handlers run. Knows
 // nothing of the window's handlers beyond WindowEvents.
 #pragma once
 
@@ -11,6 +11,8 @@
 
 #include "platform/Toolkit.h"
 #include "platform/win32/Handles.h"
+#include "platform/win32/PaintHold.h"
+#include "platform/win32/TextMeasure.h"
 
 namespace tarvane::win32 {
 
@@ -52,51 +54,41 @@ class Toolkit final : public tarvane::Toolkit {
     int run();
 
   private:
-    struct Control {
+    // A control of the table: its design, its place in twips (the source of truth) and what the
+    // painting hold-back knows of it. A timer has no window.
+    struct Control : HeldControl {
         const ControlSpec* design = nullptr;
-        HWND hwnd = nullptr;
-        float left = 0, top = 0, width = 0, height = 0;  // twips: the source of truth
-        bool hidden = false;
-        bool redrawOff = false;  // WM_SETREDRAW FALSE sent, painting owed
-        bool placeOwed = false;  // a held label's new place, applied when it is shown again
-        RECT shownRect{};        // client rectangle where the control was last painted
-        std::wstring labelText;  // what a label holds, as the control keeps it
+        float left = 0, top = 0, width = 0, height = 0;
+        HFONT font = nullptr;  // given to the control when it was made, owned by the toolkit
     };
 
     static LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT colourStatic(HDC dc, HWND child, WPARAM wParam, LPARAM lParam);
 
+    // Runs one of the window's handlers; nothing it throws leaves this frame.
     template <class Call>
-    void dispatch(Call&& call) noexcept;
+    void callHandler(Call&& call) noexcept;
+    // Hands one message of the queue to the window, as both message loops do.
+    void dispatchMessage(MSG& message);
 
     Control& control(ControlId id);
-    HWND createChild(Control& control, HFONT font);
+    HWND createChild(Control& control, HFONT font, bool opensGroup);
     int pixelsX(float twips) const;
     int pixelsY(float twips) const;
     RECT pixelRect(const Control& control) const;
-    void clipOptionsUnderTextBoxes();
     void place(Control& control);
-    void moveTo(Control& control, UINT flags);
     void fitToText(Control& control);
-    // A mutated list or label stops painting until the next showing of the dirty controls.
-    void holdPainting(Control& control);
-    void showDirty();
-    void showDirtyNow();
-    void showDirtyIfDue();
-    void pumpOnce();
 
     HWND m_window = nullptr;
     WindowEvents* m_events = nullptr;
-    std::vector<Control> m_controls;  // indexed by ControlId
+    std::vector<Control> m_controls;  // indexed by ControlId; never resized once the window exists
     int m_dpiX = 96, m_dpiY = 96;
     Font m_windowFont;
-    MemoryDc m_measure;            // where labels measure their texts
     std::vector<Font> m_ownFonts;  // fonts of controls that do not use the window's
+    TextMeasure m_measure;         // after the fonts: gives them back before they are deleted
     HWND m_lastFocus = nullptr;
-    int m_dispatchDepth = 0;
-    bool m_anyDirty = false;
-    double m_nextShow = 0;  // milliseconds of the performance counter
+    PaintHold m_paint;
 };
 
 }  // namespace tarvane::win32

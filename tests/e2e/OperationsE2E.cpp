@@ -270,7 +270,9 @@ TEST_F(ReplaceE2E, AnEmptyFindOrReplacementTextLeavesTheListAlone) {
 }
 
 TEST_F(ReplaceE2E, ShowsTheProgressOfEachEntryWhileItRuns) {
-    constexpr int kFiles = 300;
+    // The window shows a changed status line at most 20 times a second while a loop runs: enough
+    // entries for the run to last several of those showings.
+    constexpr int kFiles = 3000;
     for (int i = 0; i < kFiles; ++i) {
         m_folder.file(L"file" + std::to_wstring(i) + L".txt");
     }

@@ -1,6 +1,6 @@
 // QDialog's Win32 pieces under Wine with the ANSI code page 936 (GBK): the record's layout on the
 // 32-bit build, the CP_ACP conversions with their inner NULs, what a dialog function receives,
-// by-name loading that fails, and the clock's readings.
+// and what the Win32 common dialogs know of the program.
 #include <gtest/gtest.h>
 
 // commdlg.h needs what windows.h declares first.
@@ -9,16 +9,13 @@
 #include <commdlg.h>
 // clang-format on
 
-#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "file_dialog/QDialog.h"
-#include "platform/win32/Clock.h"
 #include "platform/win32/CommonDialogs.h"
-#include "window/Clock.h"
 
 namespace tarvane {
 namespace {
@@ -126,19 +123,6 @@ TEST(QDialogGbk, TheDialogReceivesGbkAndThePathComesBack) {
     EXPECT_TRUE(dialogs.messages.empty());
 }
 
-TEST(ByNameLoading, AMissingLibraryOrEntryIsAFailureWithTheSystemsText) {
-    win32::Library missing("tarvane-no-such-library.dll");
-    try {
-        missing.entry<void()>("Anything");
-        ADD_FAILURE() << "a missing DLL loaded";
-    } catch (const Failure& f) {
-        EXPECT_FALSE(f.description().empty());
-    }
-    win32::Library kernel32("kernel32.dll");
-    EXPECT_THROW(kernel32.entry<void()>("TarvaneNoSuchEntry"), Failure);
-    EXPECT_NE(kernel32.entry<DWORD WINAPI()>("GetTickCount"), nullptr);
-}
-
 TEST(Win32CommonDialogs, KnowsTheProgramsInstanceAndFolder) {
     win32::CommonDialogs dialogs;
     EXPECT_EQ(dialogs.instanceHandle(), reinterpret_cast<std::intptr_t>(GetModuleHandleW(nullptr)));
@@ -148,18 +132,6 @@ TEST(Win32CommonDialogs, KnowsTheProgramsInstanceAndFolder) {
     const DWORD attributes = GetFileAttributesW(reinterpret_cast<const wchar_t*>(folder.c_str()));
     ASSERT_NE(attributes, INVALID_FILE_ATTRIBUTES);
     EXPECT_TRUE(attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-TEST(Win32Clock, GivesTheShortDateThenOneSpaceThenTheLongTime) {
-    win32::Clock clock;
-    const Text text = clockText(clock);
-    const std::size_t space = text.find(u' ');
-    ASSERT_NE(space, Text::npos) << "no space in the clock text";
-    const Text date = text.substr(0, space);
-    const Text time = text.substr(space + 1);
-    EXPECT_FALSE(date.empty());
-    // The long time shows hours, minutes and seconds.
-    EXPECT_EQ(std::count(time.begin(), time.end(), u':'), 2) << "time part has no seconds";
 }
 
 }  // namespace

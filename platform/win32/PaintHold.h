@@ -1,0 +1,94 @@
+// The painting hold-back of the Win32 window: a list or label changed while a handler runs stops
+// painting and is shown again when due (at most 20 times a second) and when the outermost handler
+// returns; a change outside every handler is shown at once. A held label keeps its text and place
+// here and hands them to its window when it is shown. Depends on <windows.h> and base/Failure.h.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace tarvane::win32 {
+
+// Held-back painting is shown at most 20 times a second while a handler lets events run, and
+// never more than a twentieth of the time: showing a list under Wine costs milliseconds (most of
+// them its scroll bar's), appending to one that does not paint a microsecond.
+inline constexpr double kShowIntervalMs = 50;
+inline constexpr double kShowCostFactor = 19;
+
+// When the next showing is due after one that ran from `startMs` to `endMs`.
+double nextShowingAt(double startMs, double endMs);
+
+// Milliseconds of the performance counter: the clock of the interval rule.
+double milliseconds();
+
+// What the hold-back knows of one control: its window, and for a held one what it owes that
+// window. A label's text and place live here, so that holding them costs no call to the system.
+struct HeldControl {
+    HWND hwnd = nullptr;
+    bool label = false;
+    bool hidden = false;     // a hidden control paints nothing and is never held
+    bool held = false;       // WM_SETREDRAW FALSE sent: painting owed
+    bool placeOwed = false;  // a held label's place, handed to its window when it is shown
+    bool textOwed = false;   // a held label's text, likewise
+    RECT place{};            // a label's place in client pixels
+    RECT shownRect{};        // a label's client rectangle where it was last painted
+    std::wstring text;       // a label's text, up to a NUL as the control keeps it
+};
+
+class PaintHold {
+  public:
+    PaintHold() = default;
+    PaintHold(const PaintHold&) = delete;
+    PaintHold& operator=(const PaintHold&) = delete;
+
+    // The window whose background is painted again under a label that moved or shrank.
+    void attach(HWND window) noexcept { m_window = window; }
+    // The window is gone: nothing is owed to it any more.
+    void forget() noexcept;
+
+    // Stops the control's painting until the next showing.
+    void hold(HeldControl& control);
+    // The one call after every change of a control: outside every handler it shows what is held
+    // at once; inside one the showing waits until it is due or the outermost handler returns.
+    void changed();
+    // Inside a handler that lets events run: shows what is held once it is due.
+    void showIfDue();
+
+    // A label's text and place: kept while its painting is held, handed to its window at once
+    // otherwise. Throws Failure when the window refuses the text.
+    void setLabelText(HeldControl& label, std::wstring text);
+    void setLabelPlace(HeldControl& label, RECT place);
+    // The label's text as the program last set it; the control's own text when nothing is owed,
+    // which is the truth even when something outside the program has set it.
+    std::wstring labelText(const HeldControl& label) const;
+
+    // Gives the control its owed place and text and turns its painting on, without painting it:
+    // for a control about to be hidden.
+    void release(HeldControl& control);
+
+    // Marks one handler running for its scope; the outermost one shows what is held when it ends.
+    class Handler {
+      public:
+        explicit Handler(PaintHold& hold) noexcept : m_hold(hold) { ++m_hold.m_handlerDepth; }
+        ~Handler();
+        Handler(const Handler&) = delete;
+        Handler& operator=(const Handler&) = delete;
+
+      private:
+        PaintHold& m_hold;
+    };
+
+  private:
+    void show();
+    void showNow();
+    void handOver(HeldControl& control);
+
+    HWND m_window = nullptr;
+    std::vector<HeldControl*> m_held;  // in the order they were held
+    int m_handlerDepth = 0;
+    double m_nextShow = 0;  // milliseconds()
+};
+
+}  // namespace tarvane::win32
