@@ -1,6 +1,6 @@
 // Owners of the Win32 handles the backend creates: GDI objects and regions, device contexts and
-// the objects selected into them, find handles and libraries loaded by name, each given back
-// exactly once by its owner. Depends on <windows.h> and this backend's failure path only.
+// the objects selected into them, file and find handles and libraries loaded by name, each given
+// back exactly once by its owner. Depends on <windows.h> and this backend's failure path only.
 #pragma once
 
 #include <windows.h>
@@ -103,6 +103,26 @@ class Selection {
   private:
     HDC m_dc;
     HGDIOBJ m_old;
+};
+
+// Owns one handle of CreateFileW.
+class FileHandle {
+  public:
+    explicit FileHandle(HANDLE handle) noexcept
+        : m_handle(handle == INVALID_HANDLE_VALUE ? nullptr : handle) {}
+    ~FileHandle() {
+        if (m_handle != nullptr) {
+            CloseHandle(m_handle);
+        }
+    }
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+
+    HANDLE get() const noexcept { return m_handle; }
+    explicit operator bool() const noexcept { return m_handle != nullptr; }
+
+  private:
+    HANDLE m_handle;
 };
 
 // Owns one search handle of FindFirstFileW.

@@ -13,6 +13,7 @@
 
 #include "base/Failure.h"
 #include "base/InPlace.h"
+#include "platform/win32/Handles.h"
 #include "platform/win32/Wide.h"
 
 namespace tarvane::win32 {
@@ -27,26 +28,6 @@ constexpr wchar_t kLiteralPrefix[] = L"\\\\?\\";
 constexpr wchar_t kNtPrefix[] = L"\\??\\";
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-
-// Owns one handle of CreateFileW. Kept here, beside its one user.
-class FileHandle {
-  public:
-    explicit FileHandle(HANDLE handle) noexcept
-        : m_handle(handle == INVALID_HANDLE_VALUE ? nullptr : handle) {}
-    ~FileHandle() {
-        if (m_handle != nullptr) {
-            CloseHandle(m_handle);
-        }
-    }
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-
-    HANDLE get() const noexcept { return m_handle; }
-    explicit operator bool() const noexcept { return m_handle != nullptr; }
-
-  private:
-    HANDLE m_handle;
-};
 
 // A name a file can hold on Windows, read literally: none of \ / : * ? " < > | and no control
 // character. A ":" would name a stream of another file, or with no folder a path on a drive.
