@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -248,8 +249,11 @@ void replaceFloor(RawWindow& raw, std::vector<Text>& entries, TextView find, Tex
     raw.status("操作完成！");
 }
 
+// What the program has taken from malloc: the heap's chunks in use and the chunks malloc maps
+// by themselves (large blocks), which the heap's own count leaves out.
 std::size_t heapInUse() {
-    return mallinfo2().uordblks;
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
 }
 
 void benchSearch(int count) {
@@ -282,18 +286,15 @@ void benchSearch(int count) {
     program.click(Btn_Search);
     settle();
     const std::size_t after = heapInUse();
-    double utf16 = 0, utf8 = 0;
+    double utf16 = 0;
     for (Int16 i = 0; i < program.toolkit.itemCount(Lst_Result); ++i) {
-        const Text entry = program.toolkit.item(Lst_Result, i);
-        utf16 += static_cast<double>(entry.size() * sizeof(char16_t));
-        utf8 += static_cast<double>(utf8FromText(entry).size() + 1);
+        utf16 += static_cast<double>(program.toolkit.item(Lst_Result, i).size() * sizeof(char16_t));
     }
     const double perEntry = static_cast<double>(after - before) / count;
     std::printf(
-        "memory   %6d entries: %.1f bytes an entry on the heap; the texts are %.1f bytes "
-        "(UTF-16, the program's truth) + %.1f bytes (UTF-8 with its NUL, the rows' model): "
-        "%.1f bytes an entry above them (target 64)\n",
-        count, perEntry, utf16 / count, utf8 / count, perEntry - (utf16 + utf8) / count);
+        "memory   %6d entries: %.1f bytes an entry on the heap; the texts (UTF-16, the only copy "
+        "the program keeps) are %.1f bytes: %.1f bytes an entry above them (target 64)\n",
+        count, perEntry, utf16 / count, perEntry - utf16 / count);
 }
 
 void benchReplace(int count) {
@@ -399,19 +400,38 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "gtk_bench needs a display (DISPLAY): run it under Xvfb\n");
         return 1;
     }
+    // Arguments: list sizes, and optionally the names of the paths to run (search, replace,
+    // addext, drain); all of them when none is named.
     std::vector<int> sizes;
+    std::vector<std::string> only;
     for (int i = 1; i < argc; ++i) {
-        sizes.push_back(std::atoi(argv[i]));
+        const std::string argument = argv[i];
+        if (!argument.empty() && std::isdigit(static_cast<unsigned char>(argument[0]))) {
+            sizes.push_back(std::atoi(argv[i]));
+        } else {
+            only.push_back(argument);
+        }
     }
     if (sizes.empty()) {
         sizes = {1000, 10000, 32767};
     }
+    const auto runs = [&](const char* name) {
+        return only.empty() || std::find(only.begin(), only.end(), name) != only.end();
+    };
     try {
-        tarvane::benchDrain();
+        if (runs("drain")) {
+            tarvane::benchDrain();
+        }
         for (int count : sizes) {
-            tarvane::benchSearch(count);
-            tarvane::benchReplace(count);
-            tarvane::benchAddExt(count);
+            if (runs("search")) {
+                tarvane::benchSearch(count);
+            }
+            if (runs("replace")) {
+                tarvane::benchReplace(count);
+            }
+            if (runs("addext")) {
+                tarvane::benchAddExt(count);
+            }
             std::fflush(stdout);
         }
     } catch (const std::exception& failure) {

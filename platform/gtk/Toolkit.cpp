@@ -36,24 +36,6 @@ bool isLabel(const ControlSpec& design) {
     return design.kind == ControlKind::Label;
 }
 
-void appendCodePoint(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 // Built by appending: GCC 12 warns falsely (-Wrestrict) about a literal + std::string here.
 std::string cssFamilies(const FontSpec& font) {
     std::string families = "\"";
@@ -89,25 +71,6 @@ bool initialiseGtk() {
     }
     Gtk::init_gtkmm_internals();
     return true;
-}
-
-std::string displayText(TextView text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char16_t unit = text[i];
-        if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-            text[i + 1] <= 0xDFFF) {
-            appendCodePoint(out, 0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) +
-                                     (static_cast<char32_t>(text[i + 1]) - 0xDC00));
-            ++i;
-        } else if ((unit >= 0xD800 && unit <= 0xDFFF) || unit == 0) {
-            appendCodePoint(out, 0xFFFD);
-        } else {
-            appendCodePoint(out, unit);
-        }
-    }
-    return out;
 }
 
 // The window's content: exactly the design's client size whatever the controls reach. A
@@ -206,12 +169,6 @@ static void tarvane_tab_order_fixed_class_init(TarvaneTabOrderFixedClass* type) 
 static void tarvane_tab_order_fixed_init(TarvaneTabOrderFixed*) {}
 
 namespace tarvane::gtk {
-
-Toolkit::Entry::Entry(TextView text)
-    : m_units(std::make_unique_for_overwrite<char16_t[]>(text.size())),
-      m_length(static_cast<std::uint32_t>(text.size())) {
-    std::copy(text.begin(), text.end(), m_units.get());
-}
 
 Toolkit::Toolkit() = default;
 
@@ -402,8 +359,8 @@ Gtk::Widget* Toolkit::createList(Control& entry) {
         throw Failure(kInvalidCallOrArgument);  // the toolkit holds one list
     }
     m_listId = entry.design->id;
-    m_model = Gtk::StringList::create({});
-    m_selection = Gtk::SingleSelection::create(m_model);
+    m_selection =
+        Glib::wrap(gtk_single_selection_new(G_LIST_MODEL(g_object_ref(m_entries.model()))));
     m_selection->set_autoselect(false);
     m_selection->set_can_unselect(true);
 
@@ -599,13 +556,8 @@ void Toolkit::setText(ControlId id, TextView text) {
 
 void Toolkit::clearList(ControlId id) {
     list(id);
-    std::vector<Entry>().swap(m_entries);
-    m_pending.clear();
     m_staleFrom = m_staleTo = 0;
-    const guint shown = m_model->get_n_items();
-    if (shown > 0) {
-        gtk_string_list_splice(m_model->gobj(), 0, shown, nullptr);
-    }
+    m_entries.clear();
 }
 
 void Toolkit::appendItem(ControlId id, TextView text) {
@@ -613,15 +565,8 @@ void Toolkit::appendItem(ControlId id, TextView text) {
     if (m_entries.size() >= static_cast<std::size_t>(std::numeric_limits<std::uint32_t>::max())) {
         throw Failure(kOutOfMemory);
     }
-    std::string shown = displayText(text);
-    m_entries.emplace_back(text);
-    try {
-        m_pending.push_back(std::move(shown));
-    } catch (...) {
-        m_entries.pop_back();  // an entry is in both or in neither
-        throw;
-    }
-    if (m_pending.size() >= kListBatch) {
+    m_entries.append(text);
+    if (m_entries.size() - m_entries.shown() >= kListBatch) {
         flushAppends();
     } else {
         scheduleFlush();
@@ -629,18 +574,11 @@ void Toolkit::appendItem(ControlId id, TextView text) {
 }
 
 void Toolkit::flushAppends() {
-    if (m_pending.empty()) {
+    if (m_entries.shown() >= m_entries.size()) {
         return;
     }
     flushStale();
-    std::vector<const char*> additions;
-    additions.reserve(m_pending.size() + 1);
-    for (const std::string& shown : m_pending) {
-        additions.push_back(shown.c_str());
-    }
-    additions.push_back(nullptr);
-    gtk_string_list_splice(m_model->gobj(), m_model->get_n_items(), 0, additions.data());
-    m_pending.clear();
+    m_entries.showAppended();
 }
 
 void Toolkit::scheduleFlush() {
@@ -650,12 +588,8 @@ void Toolkit::scheduleFlush() {
     // Before the next frame is drawn the widget gets whatever has been appended by then.
     m_flushTick = m_listView->add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
         m_flushTick = 0;
-        try {
-            flushStale();
-            flushAppends();
-        } catch (...) {
-            // Out of memory while showing: the entries stay pending and go with the next batch.
-        }
+        flushStale();
+        flushAppends();
         return false;
     });
 }
@@ -670,7 +604,7 @@ Text Toolkit::item(ControlId id, Int16 index) {
     if (index < 0 || static_cast<std::size_t>(index) >= m_entries.size()) {
         throw Failure(kSubscriptOutOfRange);
     }
-    return m_entries[static_cast<std::size_t>(index)].text();
+    return Text(m_entries.at(static_cast<std::size_t>(index)));
 }
 
 void Toolkit::setItem(ControlId id, Int16 index, TextView text) {
@@ -679,22 +613,18 @@ void Toolkit::setItem(ControlId id, Int16 index, TextView text) {
         throw Failure(kSubscriptOutOfRange);
     }
     const auto at = static_cast<std::size_t>(index);
-    std::string shown = displayText(text);
-    Entry replacement(text);
-    const std::size_t inModel = m_model->get_n_items();
-    if (at >= inModel) {
-        m_pending[at - inModel] = std::move(shown);
-        m_entries[at] = std::move(replacement);
+    if (at >= m_entries.shown()) {
+        m_entries.set(at, text);  // goes to the widget with the appended entries
         return;
     }
-    // Rows already shown are rewritten in batches as well: one splice per entry costs several
+    // Rows already shown are rewritten in batches as well: one signal per entry costs several
     // times the rest of a replace step.
     if (m_staleFrom < m_staleTo && (at + 1 < m_staleFrom || at > m_staleTo)) {
         flushStale();  // a write far from the stale rows starts a range of its own
     }
+    m_entries.set(at, text);
     m_staleFrom = m_staleFrom < m_staleTo ? std::min(m_staleFrom, at) : at;
     m_staleTo = std::max(m_staleTo, at + 1);
-    m_entries[at] = std::move(replacement);
     if (m_staleTo - m_staleFrom >= kListBatch) {
         flushStale();
     } else {
@@ -706,20 +636,9 @@ void Toolkit::flushStale() {
     if (m_staleFrom >= m_staleTo) {
         return;
     }
-    std::vector<std::string> shown;
-    shown.reserve(m_staleTo - m_staleFrom);
-    for (std::size_t i = m_staleFrom; i < m_staleTo; ++i) {
-        shown.push_back(displayText(m_entries[i].text()));
-    }
-    std::vector<const char*> additions;
-    additions.reserve(shown.size() + 1);
-    for (const std::string& text : shown) {
-        additions.push_back(text.c_str());
-    }
-    additions.push_back(nullptr);
-    gtk_string_list_splice(m_model->gobj(), static_cast<guint>(m_staleFrom),
-                           static_cast<guint>(m_staleTo - m_staleFrom), additions.data());
+    const std::size_t from = m_staleFrom, to = m_staleTo;
     m_staleFrom = m_staleTo = 0;
+    m_entries.showRewritten(from, to);
 }
 
 void Toolkit::processPendingEvents() {

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "platform/Toolkit.h"
+#include "platform/gtk/DisplayText.h"
+#include "platform/gtk/EntryList.h"
 
 namespace tarvane::gtk {
 
@@ -19,12 +21,8 @@ namespace tarvane::gtk {
 inline constexpr float kTwipsPerPixel = 15.0f;
 
 // Entries appended to the list reach the widget in batches of this many at most, or once per
-// frame, whichever comes first: one splice per entry makes filling the list quadratic.
+// frame, whichever comes first: one signal per entry makes filling the list quadratic.
 inline constexpr std::size_t kListBatch = 256;
-
-// What a list entry is shown as: the text as UTF-8, with whatever cannot be shown (the stand-ins
-// for bytes that are not UTF-8, other lone surrogates, NULs) as U+FFFD.
-std::string displayText(TextView text);
 
 // Opens the display GTK is given by the environment and readies gtkmm's wrappers; false when
 // there is no display. Call once, on the thread that runs the window.
@@ -74,17 +72,6 @@ class Toolkit final : public tarvane::Toolkit {
     bool destroyed() const { return m_destroyed; }
 
   private:
-    // One list entry as the program's truth holds it: the exact code units, compactly.
-    class Entry {
-      public:
-        explicit Entry(TextView text);
-        Text text() const { return Text(m_units.get(), m_length); }
-
-      private:
-        std::unique_ptr<char16_t[]> m_units;
-        std::uint32_t m_length;
-    };
-
     struct Control {
         const ControlSpec* design = nullptr;
         Gtk::Widget* widget = nullptr;                   // owned by the Fixed; nullptr for a timer
@@ -110,9 +97,9 @@ class Toolkit final : public tarvane::Toolkit {
     void fitToText(Control& control);
     void measureLabelBox(Control& control);
     void installStyle(const WindowSpec& window, std::span<const ControlSpec> controls);
-    // Hands the appended entries not yet in the widget's model to it, in one splice.
+    // Hands the appended entries not yet in the widget's model to it, in one signal.
     void flushAppends();
-    // Hands the rewritten entries of the model's rows to it, in one splice.
+    // Hands the rewritten entries of the model's rows to it, in one signal.
     void flushStale();
     void scheduleFlush();
 
@@ -123,14 +110,13 @@ class Toolkit final : public tarvane::Toolkit {
     std::vector<Control> m_controls;  // indexed by ControlId
     Glib::RefPtr<Gtk::CssProvider> m_css;
 
-    // The list: the program's truth, and the model the ListView shows.
+    // The list: the program's truth and the model the ListView shows, which gets appended and
+    // rewritten entries in batches.
     ControlId m_listId = -1;
-    std::vector<Entry> m_entries;
-    Glib::RefPtr<Gtk::StringList> m_model;
+    EntryList m_entries;
     Glib::RefPtr<Gtk::SingleSelection> m_selection;
     Gtk::ListView* m_listView = nullptr;
-    std::vector<std::string> m_pending;          // shown texts of the entries past the model's end
-    std::size_t m_staleFrom = 0, m_staleTo = 0;  // rows rewritten since the model last got them
+    std::size_t m_staleFrom = 0, m_staleTo = 0;  // shown rows rewritten since the model got them
     guint m_flushTick = 0;
 
     bool m_destroyed = false;

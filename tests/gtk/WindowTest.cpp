@@ -37,7 +37,7 @@ TEST(GtkWindow, StartsWithTheDesignState) {
     EXPECT_DOUBLE_EQ(program.box(lbl_State).x, 576);
     EXPECT_DOUBLE_EQ(program.box(lbl_State).y, 392);
 
-    EXPECT_EQ(program.window.operationMode(), 0);
+    EXPECT_EQ(program.window.operationMode(), OperationMode::None);
     EXPECT_FALSE(dynamic_cast<Gtk::CheckButton&>(program.widget(Opt_AddExt)).get_active());
     EXPECT_FALSE(dynamic_cast<Gtk::CheckButton&>(program.widget(Opt_ReplaceStr)).get_active());
     for (ControlId box : {Txt_Path, Txt_Ext, Txt_Replace1, Txt_Replace2}) {
