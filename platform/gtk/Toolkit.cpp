@@ -23,6 +23,11 @@ constexpr const char* kFallbackFonts[] = {"Microsoft YaHei", "WenQuanYi Micro He
                                           "Noto Sans CJK SC", "Source Han Sans SC"};
 constexpr char kWindowClass[] = "tarvane-main";
 constexpr std::intptr_t kHandle = 1;
+// While handlers run, held changes reach the widgets at most 20 times a second, and their frame
+// (the window laid out and drawn again) takes at most a tenth of the time: a replace sets the
+// status line at every entry, and a frame costs milliseconds where an entry costs microseconds.
+constexpr gint64 kHoldIntervalUs = 50000;
+constexpr gint64 kHandOverCostFactor = 9;
 
 int toPixels(float twips) {
     return static_cast<int>(std::lround(static_cast<double>(twips) / kTwipsPerPixel));
@@ -173,9 +178,10 @@ namespace tarvane::gtk {
 Toolkit::Toolkit() = default;
 
 Toolkit::~Toolkit() {
-    if (m_flushTick != 0 && m_listView != nullptr) {
-        m_listView->remove_tick_callback(m_flushTick);
+    if (m_handOverTick != 0 && m_fixed != nullptr) {
+        m_fixed->remove_tick_callback(m_handOverTick);
     }
+    m_handOverTimer.disconnect();
     for (Control& entry : m_controls) {
         entry.timer.disconnect();
     }
@@ -458,6 +464,14 @@ void Toolkit::setWidth(ControlId id, float twips) {
 }
 
 void Toolkit::place(Control& entry) {
+    if (isLabel(*entry.design)) {
+        labelChanged(entry);
+    } else {
+        moveWidget(entry);
+    }
+}
+
+void Toolkit::moveWidget(Control& entry) {
     if (entry.design->kind == ControlKind::Line) {
         // A line runs through its place, its thickness centred on it.
         const int x0 = toPixels(entry.left), y0 = toPixels(entry.top);
@@ -478,32 +492,122 @@ void Toolkit::place(Control& entry) {
                                    std::max(toPixels(entry.height), 0));
 }
 
+void Toolkit::labelChanged(Control& entry) {
+    if (m_dispatchDepth == 0) {
+        applyLabel(entry);
+        return;
+    }
+    entry.owed = true;
+    scheduleHandOver();
+}
+
+void Toolkit::applyLabel(Control& entry) {
+    entry.owed = false;
+    GtkLabel* label = GTK_LABEL(entry.widget->gobj());
+    if (entry.shown != gtk_label_get_text(label)) {
+        gtk_label_set_text(label, entry.shown.c_str());
+    }
+    moveWidget(entry);
+}
+
+void Toolkit::scheduleHandOver() {
+    if (m_handOverTick != 0 || m_handOverTimer.connected() || m_fixed == nullptr) {
+        return;
+    }
+    const gint64 wait = m_dispatchDepth > 0 ? m_nextHandOver - g_get_monotonic_time() : 0;
+    if (wait > 0) {
+        // Until the hand-over is due nothing asks for a frame, so the window stands still.
+        m_handOverTimer = Glib::signal_timeout().connect(
+            [this] {
+                requestHandOverFrame();
+                return false;
+            },
+            static_cast<unsigned>((wait + 999) / 1000));
+        return;
+    }
+    requestHandOverFrame();
+}
+
+void Toolkit::requestHandOverFrame() {
+    if (m_handOverTick != 0) {
+        return;
+    }
+    m_handOverTick =
+        m_fixed->add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>& frameClock) {
+            m_handOverTick = 0;
+            const gint64 start = g_get_monotonic_time();
+            handOver();
+            // The frame's own cost is known once it has been drawn.
+            if (m_afterPaint == 0) {
+                m_handOverStart = start;
+                m_frameClock = frameClock->gobj();
+                m_afterPaint = g_signal_connect_swapped(
+                    m_frameClock, "after-paint",
+                    G_CALLBACK(+[](Toolkit* self) { self->frameDrawn(); }), this);
+            }
+            return false;
+        });
+}
+
+void Toolkit::frameDrawn() {
+    const gint64 end = g_get_monotonic_time();
+    m_nextHandOver = end + std::max(kHoldIntervalUs, kHandOverCostFactor * (end - m_handOverStart));
+    g_signal_handler_disconnect(m_frameClock, m_afterPaint);
+    m_afterPaint = 0;
+}
+
+void Toolkit::handOver() {
+    m_nextHandOver = g_get_monotonic_time() + kHoldIntervalUs;
+    m_handOverTimer.disconnect();
+    if (m_handOverTick != 0) {
+        m_fixed->remove_tick_callback(m_handOverTick);
+        m_handOverTick = 0;
+    }
+    for (Control& entry : m_controls) {
+        if (entry.owed) {
+            applyLabel(entry);
+        }
+    }
+    flushStale();
+    flushAppends();
+}
+
 void Toolkit::fitToText(Control& entry) {
-    // Measured as GTK draws it: the label's own layout (its font from the window's style, its
-    // text), rounded up as GTK rounds a label's natural size, plus what the label's style puts
-    // around it. Asking the widget itself costs twice as much: it must drop its size request
-    // first, and the status line is measured at every entry of a replace.
-    auto* label = static_cast<Gtk::Label*>(entry.widget);
-    Pango::Rectangle ink, logical;
-    label->get_layout()->get_extents(ink, logical);
-    const int width = PANGO_PIXELS_CEIL(logical.get_width()) + entry.boxWidth;
-    const int height = PANGO_PIXELS_CEIL(logical.get_height()) + entry.boxHeight;
+    // Measured as GTK lays the label out: a layout with the label's own font and settings,
+    // rounded up as GTK rounds a label's natural size, plus what the label's style puts around
+    // it. Only the logical extents: the ink is not part of a label's size.
+    PangoLayout* layout = entry.measure->gobj();
+    pango_layout_set_text(layout, entry.shown.data(), static_cast<int>(entry.shown.size()));
+    PangoRectangle logical;
+    pango_layout_get_extents(layout, nullptr, &logical);
+    const int width = PANGO_PIXELS_CEIL(logical.width) + entry.boxWidth;
+    const int height = PANGO_PIXELS_CEIL(logical.height) + entry.boxHeight;
     entry.width = toTwips(width);
     entry.height = toTwips(height);
     place(entry);
 }
 
 void Toolkit::measureLabelBox(Control& entry) {
+    // The measuring layout: the label's font (its widget's Pango context follows the style),
+    // and the settings of the label's own layout that change a text's size.
+    auto* label = static_cast<Gtk::Label*>(entry.widget);
+    PangoLayout* own = gtk_label_get_layout(label->gobj());
+    entry.measure = Glib::wrap(gtk_widget_create_pango_layout(entry.widget->gobj(), nullptr));
+    PangoLayout* layout = entry.measure->gobj();
+    pango_layout_set_attributes(layout, pango_layout_get_attributes(own));
+    pango_layout_set_single_paragraph_mode(layout, pango_layout_get_single_paragraph_mode(own));
+    pango_layout_set_width(layout, pango_layout_get_width(own));
+    pango_layout_set_wrap(layout, pango_layout_get_wrap(own));
+    pango_layout_set_ellipsize(layout, pango_layout_get_ellipsize(own));
     // What the label's style adds around its text (margins, borders, padding): the widget's
     // natural size beyond its layout's, once, before it has a size request of its own.
-    auto* label = static_cast<Gtk::Label*>(entry.widget);
     int minimum = 0, natural = 0, ignored = 0;
     label->measure(Gtk::Orientation::HORIZONTAL, -1, minimum, natural, ignored, ignored);
-    Pango::Rectangle ink, logical;
-    label->get_layout()->get_extents(ink, logical);
-    entry.boxWidth = std::max(natural - PANGO_PIXELS_CEIL(logical.get_width()), 0);
+    PangoRectangle logical;
+    pango_layout_get_extents(own, nullptr, &logical);
+    entry.boxWidth = std::max(natural - PANGO_PIXELS_CEIL(logical.width), 0);
     label->measure(Gtk::Orientation::VERTICAL, natural, minimum, natural, ignored, ignored);
-    entry.boxHeight = std::max(natural - PANGO_PIXELS_CEIL(logical.get_height()), 0);
+    entry.boxHeight = std::max(natural - PANGO_PIXELS_CEIL(logical.height), 0);
 }
 
 Text Toolkit::text(ControlId id) {
@@ -536,11 +640,12 @@ void Toolkit::setText(ControlId id, TextView text) {
             return;
         }
         std::string shown = displayText(text);
-        static_cast<Gtk::Label*>(entry.widget)->set_text(shown);
         entry.exact = Text(text);
         entry.shown = std::move(shown);
         if (entry.design->autoSize) {
             fitToText(entry);
+        } else {
+            labelChanged(entry);
         }
     } else if (kind == ControlKind::TextBox) {
         std::string shown = displayText(text);
@@ -569,7 +674,7 @@ void Toolkit::appendItem(ControlId id, TextView text) {
     if (m_entries.size() - m_entries.shown() >= kListBatch) {
         flushAppends();
     } else {
-        scheduleFlush();
+        scheduleHandOver();
     }
 }
 
@@ -579,19 +684,6 @@ void Toolkit::flushAppends() {
     }
     flushStale();
     m_entries.showAppended();
-}
-
-void Toolkit::scheduleFlush() {
-    if (m_flushTick != 0 || m_listView == nullptr) {
-        return;
-    }
-    // Before the next frame is drawn the widget gets whatever has been appended by then.
-    m_flushTick = m_listView->add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
-        m_flushTick = 0;
-        flushStale();
-        flushAppends();
-        return false;
-    });
 }
 
 Int16 Toolkit::itemCount(ControlId id) {
@@ -625,11 +717,7 @@ void Toolkit::setItem(ControlId id, Int16 index, TextView text) {
     m_entries.set(at, text);
     m_staleFrom = m_staleFrom < m_staleTo ? std::min(m_staleFrom, at) : at;
     m_staleTo = std::max(m_staleTo, at + 1);
-    if (m_staleTo - m_staleFrom >= kListBatch) {
-        flushStale();
-    } else {
-        scheduleFlush();
-    }
+    scheduleHandOver();
 }
 
 void Toolkit::flushStale() {
@@ -672,10 +760,16 @@ void Toolkit::dispatch(Call&& call) noexcept {
     if (m_events == nullptr || m_destroyed) {
         return;
     }
+    ++m_dispatchDepth;
     try {
         call(*m_events);
     } catch (...) {
         // The window's handlers catch their own failures; nothing may unwind into GTK.
+    }
+    if (--m_dispatchDepth == 0) {
+        // The widgets show what the handlers left, also when they closed the window: they live
+        // on, unseen, until the toolkit ends.
+        handOver();
     }
 }
 
