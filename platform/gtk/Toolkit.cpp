@@ -118,10 +118,11 @@ class ClientArea final : public Gtk::Widget {
 
 }  // namespace tarvane::gtk
 
-// The controls' holder: a Gtk::Fixed whose Tab moves the focus through its children in their own
-// order. GTK's own moves sort the children by their places on screen; the window's tab order is
-// the control table's, and the children are put in by tab index. gtkmm 4.8 offers no focus
-// vfunc, so the type is GTK's own subclass.
+// The controls' holder: a Gtk::Fixed whose Tab moves the focus through its children in the
+// window's tab order, which each child carries (kTabPlace), whatever their order as children:
+// that order is the order they are drawn in, and a text box must lie above an option button that
+// reaches under it. GTK's own moves sort the children by their places on screen. gtkmm 4.8
+// offers no focus vfunc, so the type is GTK's own subclass.
 extern "C" {
 struct TarvaneTabOrderFixed {
     GtkFixed parent;
@@ -130,6 +131,11 @@ struct TarvaneTabOrderFixedClass {
     GtkFixedClass parent_class;
 };
 }
+
+namespace {
+// A child's place in the tab order, counted from 1, as object data; 0 for none.
+constexpr char kTabPlace[] = "tarvane-tab-place";
+}  // namespace
 
 G_DEFINE_TYPE(TarvaneTabOrderFixed, tarvane_tab_order_fixed, GTK_TYPE_FIXED)
 
@@ -144,6 +150,12 @@ static gboolean tarvane_tab_order_fixed_focus(GtkWidget* widget, GtkDirectionTyp
          child = gtk_widget_get_next_sibling(child)) {
         order.push_back(child);
     }
+    const auto place = [](GtkWidget* child) {
+        const auto at = GPOINTER_TO_UINT(g_object_get_data(G_OBJECT(child), kTabPlace));
+        return at != 0 ? at : G_MAXUINT;
+    };
+    std::stable_sort(order.begin(), order.end(),
+                     [&](GtkWidget* a, GtkWidget* b) { return place(a) < place(b); });
     if (!forward) {
         std::reverse(order.begin(), order.end());
     }
@@ -253,8 +265,8 @@ void Toolkit::createWindow(const WindowSpec& window, std::span<const ControlSpec
         entry.left = design.left, entry.top = design.top;
         entry.width = design.width, entry.height = design.height;
     }
-    // GTK moves the focus through a container's children in their order: put them in by tab
-    // index, the controls without a place in it last.
+    // Put in by tab index, the controls without a place in it last: the order GTK draws them in
+    // and gives them to assistive tools, and the tab order the holder follows.
     std::vector<Control*> order;
     for (Control& entry : m_controls) {
         order.push_back(&entry);
@@ -264,6 +276,7 @@ void Toolkit::createWindow(const WindowSpec& window, std::span<const ControlSpec
                static_cast<unsigned>(b->design->tabIndex);
     });
     Gtk::CheckButton* group = nullptr;
+    guint tabPlace = 0;
     for (Control* entry : order) {
         const ControlSpec& design = *entry->design;
         if (design.kind == ControlKind::Timer) {
@@ -287,6 +300,10 @@ void Toolkit::createWindow(const WindowSpec& window, std::span<const ControlSpec
             }
         }
         m_fixed->put(*entry->widget, 0, 0);
+        if (design.tabIndex >= 0) {
+            g_object_set_data(G_OBJECT(entry->widget->gobj()), kTabPlace,
+                              GUINT_TO_POINTER(++tabPlace));
+        }
         if (isLabel(design)) {
             entry->exact = Text(design.caption);
             entry->shown = displayText(entry->exact);
@@ -466,8 +483,41 @@ void Toolkit::setWidth(ControlId id, float twips) {
 void Toolkit::place(Control& entry) {
     if (isLabel(*entry.design)) {
         labelChanged(entry);
-    } else {
-        moveWidget(entry);
+        return;
+    }
+    moveWidget(entry);
+    const ControlKind kind = entry.design->kind;
+    if (kind == ControlKind::TextBox || kind == ControlKind::OptionButton) {
+        raiseTextBoxes();
+    }
+}
+
+void Toolkit::raiseTextBoxes() {
+    // Where an option button's place reaches under a text box, the text box lies on top and
+    // takes the clicks, as on Windows, where the option button's region leaves that part out:
+    // the Fixed draws its children in their order and picks the last one first.
+    const auto overlap = [](const Control& a, const Control& b) {
+        return a.left < b.left + b.width && b.left < a.left + a.width && a.top < b.top + b.height &&
+               b.top < a.top + a.height;
+    };
+    for (Control& box : m_controls) {
+        if (box.widget == nullptr || box.design->kind != ControlKind::TextBox) {
+            continue;
+        }
+        for (Control& option : m_controls) {
+            if (option.widget == nullptr || option.design->kind != ControlKind::OptionButton ||
+                !overlap(box, option)) {
+                continue;
+            }
+            bool onTop = false;
+            for (Gtk::Widget* above = option.widget->get_next_sibling(); above != nullptr;
+                 above = above->get_next_sibling()) {
+                onTop = onTop || above == box.widget;
+            }
+            if (!onTop) {
+                box.widget->insert_after(*m_fixed, *option.widget);
+            }
+        }
     }
 }
 

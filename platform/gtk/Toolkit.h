@@ -104,6 +104,8 @@ class Toolkit final : public tarvane::Toolkit {
     void place(Control& control);
     // Puts the control at its place in pixels and gives it its size.
     void moveWidget(Control& control);
+    // Each text box above the option buttons that reach under it.
+    void raiseTextBoxes();
     // A label's text or place changed: handed to the widget now when no handler runs, else held.
     void labelChanged(Control& control);
     void applyLabel(Control& control);

@@ -126,6 +126,39 @@ TEST(GtkWindow, PutsEveryControlAtItsDesignPlace) {
     }
 }
 
+// The widget a pointer at (x, y) of the client area reaches: the control, or one inside it.
+bool pointerReaches(Program& program, double x, double y, ControlId id) {
+    GtkWidget* hit = gtk_widget_pick(program.clientArea().gobj(), x, y, GTK_PICK_DEFAULT);
+    GtkWidget* control = program.widget(id).gobj();
+    return hit != nullptr && (hit == control || gtk_widget_is_ancestor(hit, control));
+}
+
+// Where an option button's place reaches under a text box (75 twips under Txt_Ext, 195 under
+// Txt_Replace1), the text box is on top and takes the pointer, as in the Windows program.
+TEST(GtkWindow, TextBoxesLieAboveTheOptionButtonsThatReachUnderThem) {
+    Program program;
+    const struct {
+        ControlId option, box;
+    } cases[] = {{Opt_AddExt, Txt_Ext}, {Opt_ReplaceStr, Txt_Replace1}};
+    for (const auto& [option, box] : cases) {
+        SCOPED_TRACE(kControls[option].name);
+        const Box under = program.box(option), over = program.box(box);
+        ASSERT_LT(over.x, under.right());  // they do overlap
+        const double y = under.y + under.height / 2;
+        EXPECT_TRUE(pointerReaches(program, (over.x + under.right()) / 2, y, box));
+        EXPECT_TRUE(pointerReaches(program, under.right() - 0.5, y, box));
+        // Left of the text box the option button takes the pointer itself.
+        EXPECT_TRUE(pointerReaches(program, over.x - 1, y, option));
+        // And it is drawn under the text box: the Fixed draws its children in their order.
+        bool drawnLater = false;
+        for (Gtk::Widget* next = program.widget(option).get_next_sibling(); next != nullptr;
+             next = next->get_next_sibling()) {
+            drawnLater = drawnLater || next == &program.widget(box);
+        }
+        EXPECT_TRUE(drawnLater);
+    }
+}
+
 TEST(GtkWindow, TabMovesTheFocusInTheTablesOrder) {
     Program program;
     const std::vector<ControlId> order = {Txt_Path,   Lst_Result,     Btn_Search,   Txt_Ext,
