@@ -1,13 +1,15 @@
 // The three hot paths in the real GTK window, each beside its floor in one run: the search and
-// the replace beside the same loops with the list filled by one splice at the end and one drain
-// of the main context per entry; the add-extension run beside the bare renameat2 loop. Also the
-// heap the list takes per entry. Prints medians and ratios; needs a display (Xvfb).
+// the replace beside the same loops with painting held (the list filled by one splice at the
+// end) and one drain of the main context per entry, the replace also beside that floor with each
+// status text measured; the add-extension run beside the bare renameat2 loop. Also the heap the
+// list takes per entry. Prints medians and ratios; needs a display (Xvfb).
 #include <dirent.h>
 #include <fcntl.h>
 #include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -32,7 +34,7 @@
 namespace tarvane {
 namespace {
 
-constexpr int kRuns = 3;
+constexpr int kRuns = 5;
 
 double seconds(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -41,6 +43,12 @@ double seconds(std::chrono::steady_clock::time_point start) {
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
+}
+
+double timed(const std::function<void()>& body) {
+    const auto start = std::chrono::steady_clock::now();
+    body();
+    return seconds(start);
 }
 
 double medianSeconds(int runs, const std::function<void(int)>& body) {
@@ -184,15 +192,19 @@ class RawWindow {
         gtk_string_list_splice(m_model->gobj(), 0, m_model->get_n_items(), additions.data());
     }
     void status(const std::string& text) { m_label->set_text(text); }
-    // The status text with the status-line rule's own work: the text's width measured from the
-    // label's layout and the label moved to end at the list's right edge.
-    void alignedStatus(const std::string& text) {
-        m_label->set_text(text);
-        Pango::Rectangle ink, logical;
-        m_label->get_layout()->get_extents(ink, logical);
-        const int width = PANGO_PIXELS_CEIL(logical.get_width());
-        m_label->set_size_request(width, PANGO_PIXELS_CEIL(logical.get_height()));
-        m_fixed->move(*m_label, 657 - width, 392);
+    // The status-line rule's own work at its cheapest: the text's width measured in one layout,
+    // made once in the status line's font, and the place it gives; the label is left alone.
+    int measure(const std::string& text) {
+        if (!m_measure) {
+            m_measure = m_label->create_pango_layout("");
+            m_measure->set_font_description(Pango::FontDescription(
+                "微软雅黑, Microsoft YaHei, WenQuanYi Micro Hei, Noto Sans CJK SC, Source Han Sans "
+                "SC, sans-serif 15.75"));
+        }
+        pango_layout_set_text(m_measure->gobj(), text.data(), static_cast<int>(text.size()));
+        PangoRectangle logical;
+        pango_layout_get_extents(m_measure->gobj(), nullptr, &logical);
+        return 657 - PANGO_PIXELS_CEIL(logical.width);
     }
     guint rows() { return m_model->get_n_items(); }
 
@@ -202,6 +214,7 @@ class RawWindow {
     Gtk::ListView* m_view = nullptr;
     Gtk::Label* m_label = nullptr;
     Gtk::Fixed* m_fixed = nullptr;
+    Glib::RefPtr<Pango::Layout> m_measure;
 };
 
 // The search's floor: the same entries made from readdir, one drain each, one splice at the end.
@@ -226,55 +239,76 @@ std::vector<Text> searchFloor(RawWindow& raw, const BenchFolder& folder) {
     return entries;
 }
 
-// The replace's floor: the same entries rewritten and counted in the label (measured and aligned
-// as the status-line rule does, or only set), one drain each, one splice at the end.
+// The replace's floor: the same entries rewritten and their progress texts made (and measured,
+// or not), one drain each, painting held: the rows in one splice and the label's text at the end.
 void replaceFloor(RawWindow& raw, std::vector<Text>& entries, TextView find, TextView replacement,
-                  bool aligned) {
+                  bool measured) {
     std::vector<std::string> shown;
     shown.reserve(entries.size());
     const std::string count = std::to_string(entries.size());
+    int left = 0;
     for (std::size_t i = 0; i < entries.size(); ++i) {
         entries[i] = replaceInFileName(entries[i], find, replacement, u'/');
         const std::string status = "请稍后...(" + std::to_string(i) + "/" + count + ")";
-        if (aligned) {
-            raw.alignedStatus(status);
+        if (measured) {
+            left += raw.measure(status);
         } else {
-            raw.status(status);
+            left += static_cast<int>(status.size());
         }
         shown.push_back(gtk::displayText(entries[i]));
         drain();
     }
     raw.show(shown);
     raw.status("操作完成！");
+    check(left != 0, "nothing measured");
 }
 
+// What the program has taken from malloc: the heap's chunks in use and the chunks malloc maps
+// by themselves (large blocks), which the heap's own count leaves out.
 std::size_t heapInUse() {
-    return mallinfo2().uordblks;
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
 }
 
+// Floors and program take turns, so that the machine's load weighs on both alike; each in a
+// window of its own, made for the run, with no other window of the process open.
 void benchSearch(int count) {
     BenchFolder folder(count);
-    double floorTime = 0, searchTime = 0;
-    std::vector<Text> floorEntries;
-    {
-        RawWindow raw;
-        floorTime = medianSeconds(kRuns, [&](int) { floorEntries = searchFloor(raw, folder); });
-        check(raw.rows() == static_cast<guint>(count), "the floor lost rows");
-    }
-    settle();
-    Program program;
     const Text done = Text(texts::kSearchDonePrefix) + decimal(count) + texts::kSearchDoneSuffix;
-    searchTime = medianSeconds(kRuns, [&](int) {
+    std::vector<double> floorTimes, searchTimes;
+    std::vector<Text> floorEntries;
+    for (int run = 0; run < kRuns; ++run) {
+        {
+            RawWindow raw;
+            floorTimes.push_back(timed([&] { floorEntries = searchFloor(raw, folder); }));
+            check(raw.rows() == static_cast<guint>(count), "the floor lost rows");
+        }
+        settle();
+        Program program;
+        // A search before the one timed, as a user searches again: the list then holds a
+        // whole folder that the timed search empties first.
         program.toolkit.setText(Txt_Path, textFromUtf8(folder.path()));
         program.click(Btn_Search);
-        check(program.status() == done, "the search did not finish");
-    });
-    check(program.toolkit.item(Lst_Result, static_cast<Int16>(count - 1)) == floorEntries.back(),
-          "the search and its floor differ");
+        settle();
+        searchTimes.push_back(timed([&] {
+            program.toolkit.setText(Txt_Path, textFromUtf8(folder.path()));
+            program.click(Btn_Search);
+            check(program.status() == done, "the search did not finish");
+        }));
+        check(
+            program.toolkit.item(Lst_Result, static_cast<Int16>(count - 1)) == floorEntries.back(),
+            "the search and its floor differ");
+    }
+    const double floorTime = median(floorTimes), searchTime = median(searchTimes);
     std::printf("search   %6d entries: floor %8.1f ms, program %8.1f ms, ratio %.2f (target 1.3)\n",
                 count, floorTime * 1000, searchTime * 1000, searchTime / floorTime);
 
-    // The list's heap per entry: a search into an empty list, every batch shown.
+    // The list's heap per entry: a search into an empty list, every batch shown, after a search
+    // that has filled GTK's caches.
+    Program program;
+    program.toolkit.setText(Txt_Path, textFromUtf8(folder.path()));
+    program.click(Btn_Search);
+    settle();
     program.window.clearList();
     settle();
     const std::size_t before = heapInUse();
@@ -282,55 +316,76 @@ void benchSearch(int count) {
     program.click(Btn_Search);
     settle();
     const std::size_t after = heapInUse();
-    double utf16 = 0, utf8 = 0;
+    double utf16 = 0;
     for (Int16 i = 0; i < program.toolkit.itemCount(Lst_Result); ++i) {
-        const Text entry = program.toolkit.item(Lst_Result, i);
-        utf16 += static_cast<double>(entry.size() * sizeof(char16_t));
-        utf8 += static_cast<double>(utf8FromText(entry).size() + 1);
+        utf16 += static_cast<double>(program.toolkit.item(Lst_Result, i).size() * sizeof(char16_t));
     }
     const double perEntry = static_cast<double>(after - before) / count;
     std::printf(
-        "memory   %6d entries: %.1f bytes an entry on the heap; the texts are %.1f bytes "
-        "(UTF-16, the program's truth) + %.1f bytes (UTF-8 with its NUL, the rows' model): "
-        "%.1f bytes an entry above them (target 64)\n",
-        count, perEntry, utf16 / count, utf8 / count, perEntry - (utf16 + utf8) / count);
+        "memory   %6d entries: %.1f bytes an entry on the heap; the texts (UTF-16, the only copy "
+        "the program keeps) are %.1f bytes: %.1f bytes an entry above them (target 64)\n",
+        count, perEntry, utf16 / count, perEntry - utf16 / count);
 }
 
 void benchReplace(int count) {
     BenchFolder folder(count);
     constexpr const char16_t* kFind[] = {u"IMG", u"PIC"};
-    double floorTime = 0, bareFloorTime = 0, replaceTime = 0;
-    std::vector<Text> floorEntries;
+    std::vector<Text> measuredEntries, bareEntries;
     {
         RawWindow raw;
-        floorEntries = searchFloor(raw, folder);
-        floorTime = medianSeconds(kRuns, [&](int run) {
-            replaceFloor(raw, floorEntries, kFind[run % 2], kFind[(run + 1) % 2], true);
-        });
-        bareFloorTime = medianSeconds(kRuns + 1, [&](int run) {
-            // Each run turns the names back, so an even number of them ends where they began.
-            replaceFloor(raw, floorEntries, kFind[(run + 1) % 2], kFind[run % 2], false);
-        });
+        measuredEntries = searchFloor(raw, folder);
     }
-    settle();
-    Program program;
-    program.toolkit.setText(Txt_Path, textFromUtf8(folder.path()));
-    program.click(Btn_Search);
-    program.choose(Opt_ReplaceStr);
-    settle();
-    replaceTime = medianSeconds(kRuns, [&](int run) {
-        program.toolkit.setText(Txt_Replace1, kFind[run % 2]);
-        program.toolkit.setText(Txt_Replace2, kFind[(run + 1) % 2]);
-        program.click(Btn_Start);
-        check(program.status() == texts::kOperationDone, "the replace did not finish");
-    });
-    check(program.toolkit.item(Lst_Result, static_cast<Int16>(count - 1)) == floorEntries.back(),
-          "the replace and its floor differ");
+    bareEntries = measuredEntries;
+    std::vector<double> measuredTimes, bareTimes, replaceTimes;
+    for (int run = 0; run < kRuns; ++run) {
+        // Each run turns the names the other way.
+        const TextView find = kFind[run % 2], replacement = kFind[(run + 1) % 2];
+        std::vector<Text> programEntries;
+        {
+            RawWindow raw;
+            std::vector<std::string> shown;
+            for (const Text& entry : measuredEntries) {
+                shown.push_back(gtk::displayText(entry));
+            }
+            raw.show(shown);
+            settle();
+            measuredTimes.push_back(
+                timed([&] { replaceFloor(raw, measuredEntries, find, replacement, true); }));
+            settle();
+            bareTimes.push_back(
+                timed([&] { replaceFloor(raw, bareEntries, find, replacement, false); }));
+        }
+        settle();
+        Program program;
+        program.toolkit.setText(Txt_Path, textFromUtf8(folder.path()));
+        program.click(Btn_Search);
+        program.choose(Opt_ReplaceStr);
+        settle();
+        // The list as the floors' last runs left it, so that all three turn the same names.
+        for (Int16 i = 0; i < program.toolkit.itemCount(Lst_Result); ++i) {
+            program.toolkit.setItem(
+                Lst_Result, i,
+                replaceInFileName(program.toolkit.item(Lst_Result, i), replacement, find, u'/'));
+        }
+        settle();
+        replaceTimes.push_back(timed([&] {
+            program.toolkit.setText(Txt_Replace1, find);
+            program.toolkit.setText(Txt_Replace2, replacement);
+            program.click(Btn_Start);
+            check(program.status() == texts::kOperationDone, "the replace did not finish");
+        }));
+        check(program.toolkit.item(Lst_Result, static_cast<Int16>(count - 1)) ==
+                      measuredEntries.back() &&
+                  measuredEntries == bareEntries,
+              "the replace and its floors differ");
+    }
+    const double measured = median(measuredTimes), bare = median(bareTimes);
+    const double replaceTime = median(replaceTimes);
     std::printf(
         "replace  %6d entries: floor %8.1f ms, program %8.1f ms, ratio %.2f (target 1.5); "
-        "floor without measuring the status text %.1f ms, ratio %.2f\n",
-        count, floorTime * 1000, replaceTime * 1000, replaceTime / floorTime, bareFloorTime * 1000,
-        replaceTime / bareFloorTime);
+        "floor with each status text measured %.1f ms, ratio %.2f\n",
+        count, bare * 1000, replaceTime * 1000, replaceTime / bare, measured * 1000,
+        replaceTime / measured);
 }
 
 void benchAddExt(int count) {
@@ -399,19 +454,38 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "gtk_bench needs a display (DISPLAY): run it under Xvfb\n");
         return 1;
     }
+    // Arguments: list sizes, and optionally the names of the paths to run (search, replace,
+    // addext, drain); all of them when none is named.
     std::vector<int> sizes;
+    std::vector<std::string> only;
     for (int i = 1; i < argc; ++i) {
-        sizes.push_back(std::atoi(argv[i]));
+        const std::string argument = argv[i];
+        if (!argument.empty() && std::isdigit(static_cast<unsigned char>(argument[0]))) {
+            sizes.push_back(std::atoi(argv[i]));
+        } else {
+            only.push_back(argument);
+        }
     }
     if (sizes.empty()) {
         sizes = {1000, 10000, 32767};
     }
+    const auto runs = [&](const char* name) {
+        return only.empty() || std::find(only.begin(), only.end(), name) != only.end();
+    };
     try {
-        tarvane::benchDrain();
+        if (runs("drain")) {
+            tarvane::benchDrain();
+        }
         for (int count : sizes) {
-            tarvane::benchSearch(count);
-            tarvane::benchReplace(count);
-            tarvane::benchAddExt(count);
+            if (runs("search")) {
+                tarvane::benchSearch(count);
+            }
+            if (runs("replace")) {
+                tarvane::benchReplace(count);
+            }
+            if (runs("addext")) {
+                tarvane::benchAddExt(count);
+            }
             std::fflush(stdout);
         }
     } catch (const std::exception& failure) {

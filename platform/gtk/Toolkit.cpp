@@ -23,6 +23,11 @@ constexpr const char* kFallbackFonts[] = {"Microsoft YaHei", "WenQuanYi Micro He
                                           "Noto Sans CJK SC", "Source Han Sans SC"};
 constexpr char kWindowClass[] = "tarvane-main";
 constexpr std::intptr_t kHandle = 1;
+// While handlers run, held changes reach the widgets at most 20 times a second, and their frame
+// (the window laid out and drawn again) takes at most a tenth of the time: a replace sets the
+// status line at every entry, and a frame costs milliseconds where an entry costs microseconds.
+constexpr gint64 kHoldIntervalUs = 50000;
+constexpr gint64 kHandOverCostFactor = 9;
 
 int toPixels(float twips) {
     return static_cast<int>(std::lround(static_cast<double>(twips) / kTwipsPerPixel));
@@ -34,24 +39,6 @@ float toTwips(int pixels) {
 
 bool isLabel(const ControlSpec& design) {
     return design.kind == ControlKind::Label;
-}
-
-void appendCodePoint(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
 }
 
 // Built by appending: GCC 12 warns falsely (-Wrestrict) about a literal + std::string here.
@@ -89,25 +76,6 @@ bool initialiseGtk() {
     }
     Gtk::init_gtkmm_internals();
     return true;
-}
-
-std::string displayText(TextView text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char16_t unit = text[i];
-        if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-            text[i + 1] <= 0xDFFF) {
-            appendCodePoint(out, 0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) +
-                                     (static_cast<char32_t>(text[i + 1]) - 0xDC00));
-            ++i;
-        } else if ((unit >= 0xD800 && unit <= 0xDFFF) || unit == 0) {
-            appendCodePoint(out, 0xFFFD);
-        } else {
-            appendCodePoint(out, unit);
-        }
-    }
-    return out;
 }
 
 // The window's content: exactly the design's client size whatever the controls reach. A
@@ -150,10 +118,11 @@ class ClientArea final : public Gtk::Widget {
 
 }  // namespace tarvane::gtk
 
-// The controls' holder: a Gtk::Fixed whose Tab moves the focus through its children in their own
-// order. GTK's own moves sort the children by their places on screen; the window's tab order is
-// the control table's, and the children are put in by tab index. gtkmm 4.8 offers no focus
-// vfunc, so the type is GTK's own subclass.
+// The controls' holder: a Gtk::Fixed whose Tab moves the focus through its children in the
+// window's tab order, which each child carries (kTabPlace), whatever their order as children:
+// that order is the order they are drawn in, and a text box must lie above an option button that
+// reaches under it. GTK's own moves sort the children by their places on screen. gtkmm 4.8
+// offers no focus vfunc, so the type is GTK's own subclass.
 extern "C" {
 struct TarvaneTabOrderFixed {
     GtkFixed parent;
@@ -162,6 +131,11 @@ struct TarvaneTabOrderFixedClass {
     GtkFixedClass parent_class;
 };
 }
+
+namespace {
+// A child's place in the tab order, counted from 1, as object data; 0 for none.
+constexpr char kTabPlace[] = "tarvane-tab-place";
+}  // namespace
 
 G_DEFINE_TYPE(TarvaneTabOrderFixed, tarvane_tab_order_fixed, GTK_TYPE_FIXED)
 
@@ -176,6 +150,12 @@ static gboolean tarvane_tab_order_fixed_focus(GtkWidget* widget, GtkDirectionTyp
          child = gtk_widget_get_next_sibling(child)) {
         order.push_back(child);
     }
+    const auto place = [](GtkWidget* child) {
+        const auto at = GPOINTER_TO_UINT(g_object_get_data(G_OBJECT(child), kTabPlace));
+        return at != 0 ? at : G_MAXUINT;
+    };
+    std::stable_sort(order.begin(), order.end(),
+                     [&](GtkWidget* a, GtkWidget* b) { return place(a) < place(b); });
     if (!forward) {
         std::reverse(order.begin(), order.end());
     }
@@ -207,18 +187,13 @@ static void tarvane_tab_order_fixed_init(TarvaneTabOrderFixed*) {}
 
 namespace tarvane::gtk {
 
-Toolkit::Entry::Entry(TextView text)
-    : m_units(std::make_unique_for_overwrite<char16_t[]>(text.size())),
-      m_length(static_cast<std::uint32_t>(text.size())) {
-    std::copy(text.begin(), text.end(), m_units.get());
-}
-
 Toolkit::Toolkit() = default;
 
 Toolkit::~Toolkit() {
-    if (m_flushTick != 0 && m_listView != nullptr) {
-        m_listView->remove_tick_callback(m_flushTick);
+    if (m_handOverTick != 0 && m_fixed != nullptr) {
+        m_fixed->remove_tick_callback(m_handOverTick);
     }
+    m_handOverTimer.disconnect();
     for (Control& entry : m_controls) {
         entry.timer.disconnect();
     }
@@ -290,8 +265,8 @@ void Toolkit::createWindow(const WindowSpec& window, std::span<const ControlSpec
         entry.left = design.left, entry.top = design.top;
         entry.width = design.width, entry.height = design.height;
     }
-    // GTK moves the focus through a container's children in their order: put them in by tab
-    // index, the controls without a place in it last.
+    // Put in by tab index, the controls without a place in it last: the order GTK draws them in
+    // and gives them to assistive tools, and the tab order the holder follows.
     std::vector<Control*> order;
     for (Control& entry : m_controls) {
         order.push_back(&entry);
@@ -301,6 +276,7 @@ void Toolkit::createWindow(const WindowSpec& window, std::span<const ControlSpec
                static_cast<unsigned>(b->design->tabIndex);
     });
     Gtk::CheckButton* group = nullptr;
+    guint tabPlace = 0;
     for (Control* entry : order) {
         const ControlSpec& design = *entry->design;
         if (design.kind == ControlKind::Timer) {
@@ -324,6 +300,10 @@ void Toolkit::createWindow(const WindowSpec& window, std::span<const ControlSpec
             }
         }
         m_fixed->put(*entry->widget, 0, 0);
+        if (design.tabIndex >= 0) {
+            g_object_set_data(G_OBJECT(entry->widget->gobj()), kTabPlace,
+                              GUINT_TO_POINTER(++tabPlace));
+        }
         if (isLabel(design)) {
             entry->exact = Text(design.caption);
             entry->shown = displayText(entry->exact);
@@ -402,8 +382,8 @@ Gtk::Widget* Toolkit::createList(Control& entry) {
         throw Failure(kInvalidCallOrArgument);  // the toolkit holds one list
     }
     m_listId = entry.design->id;
-    m_model = Gtk::StringList::create({});
-    m_selection = Gtk::SingleSelection::create(m_model);
+    m_selection =
+        Glib::wrap(gtk_single_selection_new(G_LIST_MODEL(g_object_ref(m_entries.model()))));
     m_selection->set_autoselect(false);
     m_selection->set_can_unselect(true);
 
@@ -501,6 +481,47 @@ void Toolkit::setWidth(ControlId id, float twips) {
 }
 
 void Toolkit::place(Control& entry) {
+    if (isLabel(*entry.design)) {
+        labelChanged(entry);
+        return;
+    }
+    moveWidget(entry);
+    const ControlKind kind = entry.design->kind;
+    if (kind == ControlKind::TextBox || kind == ControlKind::OptionButton) {
+        raiseTextBoxes();
+    }
+}
+
+void Toolkit::raiseTextBoxes() {
+    // Where an option button's place reaches under a text box, the text box lies on top and
+    // takes the clicks, as on Windows, where the option button's region leaves that part out:
+    // the Fixed draws its children in their order and picks the last one first.
+    const auto overlap = [](const Control& a, const Control& b) {
+        return a.left < b.left + b.width && b.left < a.left + a.width && a.top < b.top + b.height &&
+               b.top < a.top + a.height;
+    };
+    for (Control& box : m_controls) {
+        if (box.widget == nullptr || box.design->kind != ControlKind::TextBox) {
+            continue;
+        }
+        for (Control& option : m_controls) {
+            if (option.widget == nullptr || option.design->kind != ControlKind::OptionButton ||
+                !overlap(box, option)) {
+                continue;
+            }
+            bool onTop = false;
+            for (Gtk::Widget* above = option.widget->get_next_sibling(); above != nullptr;
+                 above = above->get_next_sibling()) {
+                onTop = onTop || above == box.widget;
+            }
+            if (!onTop) {
+                box.widget->insert_after(*m_fixed, *option.widget);
+            }
+        }
+    }
+}
+
+void Toolkit::moveWidget(Control& entry) {
     if (entry.design->kind == ControlKind::Line) {
         // A line runs through its place, its thickness centred on it.
         const int x0 = toPixels(entry.left), y0 = toPixels(entry.top);
@@ -521,32 +542,122 @@ void Toolkit::place(Control& entry) {
                                    std::max(toPixels(entry.height), 0));
 }
 
+void Toolkit::labelChanged(Control& entry) {
+    if (m_dispatchDepth == 0) {
+        applyLabel(entry);
+        return;
+    }
+    entry.owed = true;
+    scheduleHandOver();
+}
+
+void Toolkit::applyLabel(Control& entry) {
+    entry.owed = false;
+    GtkLabel* label = GTK_LABEL(entry.widget->gobj());
+    if (entry.shown != gtk_label_get_text(label)) {
+        gtk_label_set_text(label, entry.shown.c_str());
+    }
+    moveWidget(entry);
+}
+
+void Toolkit::scheduleHandOver() {
+    if (m_handOverTick != 0 || m_handOverTimer.connected() || m_fixed == nullptr) {
+        return;
+    }
+    const gint64 wait = m_dispatchDepth > 0 ? m_nextHandOver - g_get_monotonic_time() : 0;
+    if (wait > 0) {
+        // Until the hand-over is due nothing asks for a frame, so the window stands still.
+        m_handOverTimer = Glib::signal_timeout().connect(
+            [this] {
+                requestHandOverFrame();
+                return false;
+            },
+            static_cast<unsigned>((wait + 999) / 1000));
+        return;
+    }
+    requestHandOverFrame();
+}
+
+void Toolkit::requestHandOverFrame() {
+    if (m_handOverTick != 0) {
+        return;
+    }
+    m_handOverTick =
+        m_fixed->add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>& frameClock) {
+            m_handOverTick = 0;
+            const gint64 start = g_get_monotonic_time();
+            handOver();
+            // The frame's own cost is known once it has been drawn.
+            if (m_afterPaint == 0) {
+                m_handOverStart = start;
+                m_frameClock = frameClock->gobj();
+                m_afterPaint = g_signal_connect_swapped(
+                    m_frameClock, "after-paint",
+                    G_CALLBACK(+[](Toolkit* self) { self->frameDrawn(); }), this);
+            }
+            return false;
+        });
+}
+
+void Toolkit::frameDrawn() {
+    const gint64 end = g_get_monotonic_time();
+    m_nextHandOver = end + std::max(kHoldIntervalUs, kHandOverCostFactor * (end - m_handOverStart));
+    g_signal_handler_disconnect(m_frameClock, m_afterPaint);
+    m_afterPaint = 0;
+}
+
+void Toolkit::handOver() {
+    m_nextHandOver = g_get_monotonic_time() + kHoldIntervalUs;
+    m_handOverTimer.disconnect();
+    if (m_handOverTick != 0) {
+        m_fixed->remove_tick_callback(m_handOverTick);
+        m_handOverTick = 0;
+    }
+    for (Control& entry : m_controls) {
+        if (entry.owed) {
+            applyLabel(entry);
+        }
+    }
+    flushStale();
+    flushAppends();
+}
+
 void Toolkit::fitToText(Control& entry) {
-    // Measured as GTK draws it: the label's own layout (its font from the window's style, its
-    // text), rounded up as GTK rounds a label's natural size, plus what the label's style puts
-    // around it. Asking the widget itself costs twice as much: it must drop its size request
-    // first, and the status line is measured at every entry of a replace.
-    auto* label = static_cast<Gtk::Label*>(entry.widget);
-    Pango::Rectangle ink, logical;
-    label->get_layout()->get_extents(ink, logical);
-    const int width = PANGO_PIXELS_CEIL(logical.get_width()) + entry.boxWidth;
-    const int height = PANGO_PIXELS_CEIL(logical.get_height()) + entry.boxHeight;
+    // Measured as GTK lays the label out: a layout with the label's own font and settings,
+    // rounded up as GTK rounds a label's natural size, plus what the label's style puts around
+    // it. Only the logical extents: the ink is not part of a label's size.
+    PangoLayout* layout = entry.measure->gobj();
+    pango_layout_set_text(layout, entry.shown.data(), static_cast<int>(entry.shown.size()));
+    PangoRectangle logical;
+    pango_layout_get_extents(layout, nullptr, &logical);
+    const int width = PANGO_PIXELS_CEIL(logical.width) + entry.boxWidth;
+    const int height = PANGO_PIXELS_CEIL(logical.height) + entry.boxHeight;
     entry.width = toTwips(width);
     entry.height = toTwips(height);
     place(entry);
 }
 
 void Toolkit::measureLabelBox(Control& entry) {
+    // The measuring layout: the label's font (its widget's Pango context follows the style),
+    // and the settings of the label's own layout that change a text's size.
+    auto* label = static_cast<Gtk::Label*>(entry.widget);
+    PangoLayout* own = gtk_label_get_layout(label->gobj());
+    entry.measure = Glib::wrap(gtk_widget_create_pango_layout(entry.widget->gobj(), nullptr));
+    PangoLayout* layout = entry.measure->gobj();
+    pango_layout_set_attributes(layout, pango_layout_get_attributes(own));
+    pango_layout_set_single_paragraph_mode(layout, pango_layout_get_single_paragraph_mode(own));
+    pango_layout_set_width(layout, pango_layout_get_width(own));
+    pango_layout_set_wrap(layout, pango_layout_get_wrap(own));
+    pango_layout_set_ellipsize(layout, pango_layout_get_ellipsize(own));
     // What the label's style adds around its text (margins, borders, padding): the widget's
     // natural size beyond its layout's, once, before it has a size request of its own.
-    auto* label = static_cast<Gtk::Label*>(entry.widget);
     int minimum = 0, natural = 0, ignored = 0;
     label->measure(Gtk::Orientation::HORIZONTAL, -1, minimum, natural, ignored, ignored);
-    Pango::Rectangle ink, logical;
-    label->get_layout()->get_extents(ink, logical);
-    entry.boxWidth = std::max(natural - PANGO_PIXELS_CEIL(logical.get_width()), 0);
+    PangoRectangle logical;
+    pango_layout_get_extents(own, nullptr, &logical);
+    entry.boxWidth = std::max(natural - PANGO_PIXELS_CEIL(logical.width), 0);
     label->measure(Gtk::Orientation::VERTICAL, natural, minimum, natural, ignored, ignored);
-    entry.boxHeight = std::max(natural - PANGO_PIXELS_CEIL(logical.get_height()), 0);
+    entry.boxHeight = std::max(natural - PANGO_PIXELS_CEIL(logical.height), 0);
 }
 
 Text Toolkit::text(ControlId id) {
@@ -579,11 +690,12 @@ void Toolkit::setText(ControlId id, TextView text) {
             return;
         }
         std::string shown = displayText(text);
-        static_cast<Gtk::Label*>(entry.widget)->set_text(shown);
         entry.exact = Text(text);
         entry.shown = std::move(shown);
         if (entry.design->autoSize) {
             fitToText(entry);
+        } else {
+            labelChanged(entry);
         }
     } else if (kind == ControlKind::TextBox) {
         std::string shown = displayText(text);
@@ -599,13 +711,8 @@ void Toolkit::setText(ControlId id, TextView text) {
 
 void Toolkit::clearList(ControlId id) {
     list(id);
-    std::vector<Entry>().swap(m_entries);
-    m_pending.clear();
     m_staleFrom = m_staleTo = 0;
-    const guint shown = m_model->get_n_items();
-    if (shown > 0) {
-        gtk_string_list_splice(m_model->gobj(), 0, shown, nullptr);
-    }
+    m_entries.clear();
 }
 
 void Toolkit::appendItem(ControlId id, TextView text) {
@@ -613,51 +720,20 @@ void Toolkit::appendItem(ControlId id, TextView text) {
     if (m_entries.size() >= static_cast<std::size_t>(std::numeric_limits<std::uint32_t>::max())) {
         throw Failure(kOutOfMemory);
     }
-    std::string shown = displayText(text);
-    m_entries.emplace_back(text);
-    try {
-        m_pending.push_back(std::move(shown));
-    } catch (...) {
-        m_entries.pop_back();  // an entry is in both or in neither
-        throw;
-    }
-    if (m_pending.size() >= kListBatch) {
+    m_entries.append(text);
+    if (m_entries.size() - m_entries.shown() >= kListBatch) {
         flushAppends();
     } else {
-        scheduleFlush();
+        scheduleHandOver();
     }
 }
 
 void Toolkit::flushAppends() {
-    if (m_pending.empty()) {
+    if (m_entries.shown() >= m_entries.size()) {
         return;
     }
     flushStale();
-    std::vector<const char*> additions;
-    additions.reserve(m_pending.size() + 1);
-    for (const std::string& shown : m_pending) {
-        additions.push_back(shown.c_str());
-    }
-    additions.push_back(nullptr);
-    gtk_string_list_splice(m_model->gobj(), m_model->get_n_items(), 0, additions.data());
-    m_pending.clear();
-}
-
-void Toolkit::scheduleFlush() {
-    if (m_flushTick != 0 || m_listView == nullptr) {
-        return;
-    }
-    // Before the next frame is drawn the widget gets whatever has been appended by then.
-    m_flushTick = m_listView->add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
-        m_flushTick = 0;
-        try {
-            flushStale();
-            flushAppends();
-        } catch (...) {
-            // Out of memory while showing: the entries stay pending and go with the next batch.
-        }
-        return false;
-    });
+    m_entries.showAppended();
 }
 
 Int16 Toolkit::itemCount(ControlId id) {
@@ -670,7 +746,7 @@ Text Toolkit::item(ControlId id, Int16 index) {
     if (index < 0 || static_cast<std::size_t>(index) >= m_entries.size()) {
         throw Failure(kSubscriptOutOfRange);
     }
-    return m_entries[static_cast<std::size_t>(index)].text();
+    return Text(m_entries.at(static_cast<std::size_t>(index)));
 }
 
 void Toolkit::setItem(ControlId id, Int16 index, TextView text) {
@@ -679,47 +755,28 @@ void Toolkit::setItem(ControlId id, Int16 index, TextView text) {
         throw Failure(kSubscriptOutOfRange);
     }
     const auto at = static_cast<std::size_t>(index);
-    std::string shown = displayText(text);
-    Entry replacement(text);
-    const std::size_t inModel = m_model->get_n_items();
-    if (at >= inModel) {
-        m_pending[at - inModel] = std::move(shown);
-        m_entries[at] = std::move(replacement);
+    if (at >= m_entries.shown()) {
+        m_entries.set(at, text);  // goes to the widget with the appended entries
         return;
     }
-    // Rows already shown are rewritten in batches as well: one splice per entry costs several
+    // Rows already shown are rewritten in batches as well: one signal per entry costs several
     // times the rest of a replace step.
     if (m_staleFrom < m_staleTo && (at + 1 < m_staleFrom || at > m_staleTo)) {
         flushStale();  // a write far from the stale rows starts a range of its own
     }
+    m_entries.set(at, text);
     m_staleFrom = m_staleFrom < m_staleTo ? std::min(m_staleFrom, at) : at;
     m_staleTo = std::max(m_staleTo, at + 1);
-    m_entries[at] = std::move(replacement);
-    if (m_staleTo - m_staleFrom >= kListBatch) {
-        flushStale();
-    } else {
-        scheduleFlush();
-    }
+    scheduleHandOver();
 }
 
 void Toolkit::flushStale() {
     if (m_staleFrom >= m_staleTo) {
         return;
     }
-    std::vector<std::string> shown;
-    shown.reserve(m_staleTo - m_staleFrom);
-    for (std::size_t i = m_staleFrom; i < m_staleTo; ++i) {
-        shown.push_back(displayText(m_entries[i].text()));
-    }
-    std::vector<const char*> additions;
-    additions.reserve(shown.size() + 1);
-    for (const std::string& text : shown) {
-        additions.push_back(text.c_str());
-    }
-    additions.push_back(nullptr);
-    gtk_string_list_splice(m_model->gobj(), static_cast<guint>(m_staleFrom),
-                           static_cast<guint>(m_staleTo - m_staleFrom), additions.data());
+    const std::size_t from = m_staleFrom, to = m_staleTo;
     m_staleFrom = m_staleTo = 0;
+    m_entries.showRewritten(from, to);
 }
 
 void Toolkit::processPendingEvents() {
@@ -753,10 +810,16 @@ void Toolkit::dispatch(Call&& call) noexcept {
     if (m_events == nullptr || m_destroyed) {
         return;
     }
+    ++m_dispatchDepth;
     try {
         call(*m_events);
     } catch (...) {
         // The window's handlers catch their own failures; nothing may unwind into GTK.
+    }
+    if (--m_dispatchDepth == 0) {
+        // The widgets show what the handlers left, also when they closed the window: they live
+        // on, unseen, until the toolkit ends.
+        handOver();
     }
 }
 

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "platform/Toolkit.h"
+#include "platform/gtk/DisplayText.h"
+#include "platform/gtk/EntryList.h"
 
 namespace tarvane::gtk {
 
@@ -18,13 +20,10 @@ namespace tarvane::gtk {
 // HiDPI screens.
 inline constexpr float kTwipsPerPixel = 15.0f;
 
-// Entries appended to the list reach the widget in batches of this many at most, or once per
-// frame, whichever comes first: one splice per entry makes filling the list quadratic.
+// Entries appended to the list, and rows rewritten, reach the widget in batches of this many at
+// most, or with the next hand-over of held changes, whichever comes first: one signal per entry
+// makes filling the list quadratic, and one per hand-over costs a search more than these.
 inline constexpr std::size_t kListBatch = 256;
-
-// What a list entry is shown as: the text as UTF-8, with whatever cannot be shown (the stand-ins
-// for bytes that are not UTF-8, other lone surrogates, NULs) as U+FFFD.
-std::string displayText(TextView text);
 
 // Opens the display GTK is given by the environment and readies gtkmm's wrappers; false when
 // there is no display. Call once, on the thread that runs the window.
@@ -74,17 +73,6 @@ class Toolkit final : public tarvane::Toolkit {
     bool destroyed() const { return m_destroyed; }
 
   private:
-    // One list entry as the program's truth holds it: the exact code units, compactly.
-    class Entry {
-      public:
-        explicit Entry(TextView text);
-        Text text() const { return Text(m_units.get(), m_length); }
-
-      private:
-        std::unique_ptr<char16_t[]> m_units;
-        std::uint32_t m_length;
-    };
-
     struct Control {
         const ControlSpec* design = nullptr;
         Gtk::Widget* widget = nullptr;                   // owned by the Fixed; nullptr for a timer
@@ -96,6 +84,13 @@ class Toolkit final : public tarvane::Toolkit {
         Text exact;
         std::string shown;
         int boxWidth = 0, boxHeight = 0;  // a label's style around its text, in pixels
+        // A label's text is measured in a layout of its own, made once with the label's font
+        // and settings and given each new text: the label itself is not touched for it.
+        Glib::RefPtr<Pango::Layout> measure;
+        // While a handler runs, a label's new text and place wait here (its exact text, its
+        // shown text and its place in twips are true at once) and go to the widget with the
+        // next hand-over.
+        bool owed = false;
         sigc::connection timer;
     };
 
@@ -107,14 +102,27 @@ class Toolkit final : public tarvane::Toolkit {
     Gtk::Widget* createWidget(Control& control);
     Gtk::Widget* createList(Control& control);
     void place(Control& control);
+    // Puts the control at its place in pixels and gives it its size.
+    void moveWidget(Control& control);
+    // Each text box above the option buttons that reach under it.
+    void raiseTextBoxes();
+    // A label's text or place changed: handed to the widget now when no handler runs, else held.
+    void labelChanged(Control& control);
+    void applyLabel(Control& control);
+    // Held changes (labels, appended and rewritten entries) go to the widgets with a frame: the
+    // next one when no handler runs, else the first one after m_nextHandOver.
+    void scheduleHandOver();
+    void requestHandOverFrame();
+    void handOver();
+    // The frame of a held hand-over has been drawn: the next one waits by its cost.
+    void frameDrawn();
     void fitToText(Control& control);
     void measureLabelBox(Control& control);
     void installStyle(const WindowSpec& window, std::span<const ControlSpec> controls);
-    // Hands the appended entries not yet in the widget's model to it, in one splice.
+    // Hands the appended entries not yet in the widget's model to it, in one signal.
     void flushAppends();
-    // Hands the rewritten entries of the model's rows to it, in one splice.
+    // Hands the rewritten entries of the model's rows to it, in one signal.
     void flushStale();
-    void scheduleFlush();
 
     WindowEvents* m_events = nullptr;
     std::unique_ptr<Gtk::Window> m_window;
@@ -123,15 +131,24 @@ class Toolkit final : public tarvane::Toolkit {
     std::vector<Control> m_controls;  // indexed by ControlId
     Glib::RefPtr<Gtk::CssProvider> m_css;
 
-    // The list: the program's truth, and the model the ListView shows.
+    // The list: the program's truth and the model the ListView shows, which gets appended and
+    // rewritten entries in batches.
     ControlId m_listId = -1;
-    std::vector<Entry> m_entries;
-    Glib::RefPtr<Gtk::StringList> m_model;
+    EntryList m_entries;
     Glib::RefPtr<Gtk::SingleSelection> m_selection;
     Gtk::ListView* m_listView = nullptr;
-    std::vector<std::string> m_pending;          // shown texts of the entries past the model's end
-    std::size_t m_staleFrom = 0, m_staleTo = 0;  // rows rewritten since the model last got them
-    guint m_flushTick = 0;
+    std::size_t m_staleFrom = 0, m_staleTo = 0;  // shown rows rewritten since the model got them
+
+    // Handlers running (nested ones counted). While it is above 0, changes are held and handed
+    // over with a frame, at most every kHoldIntervalUs and at most a tenth of the time, and when
+    // the outermost handler returns.
+    int m_dispatchDepth = 0;
+    guint m_handOverTick = 0;
+    sigc::connection m_handOverTimer;
+    gint64 m_nextHandOver = 0;  // g_get_monotonic_time of the earliest held hand-over
+    gint64 m_handOverStart = 0;
+    GdkFrameClock* m_frameClock = nullptr;
+    gulong m_afterPaint = 0;
 
     bool m_destroyed = false;
     bool m_quit = false;

@@ -79,6 +79,34 @@ struct Box {
     double right() const { return x + width; }
 };
 
+// A list model read as the list widget reads it: its count, and each row's item made and
+// read for its string.
+class ShownRows {
+  public:
+    explicit ShownRows(GListModel* model) : m_model(G_LIST_MODEL(g_object_ref(model))) {}
+    ~ShownRows() { g_object_unref(m_model); }
+    ShownRows(const ShownRows& other) : ShownRows(other.m_model) {}
+    ShownRows& operator=(const ShownRows&) = delete;
+
+    guint get_n_items() const { return g_list_model_get_n_items(m_model); }
+    std::string get_string(guint position) const {
+        gpointer item = g_list_model_get_item(m_model, position);
+        if (item == nullptr || !GTK_IS_STRING_OBJECT(item)) {
+            if (item != nullptr) {
+                g_object_unref(item);
+            }
+            throw std::runtime_error("no string row at " + std::to_string(position));
+        }
+        std::string text = gtk_string_object_get_string(GTK_STRING_OBJECT(item));
+        g_object_unref(item);
+        return text;
+    }
+    GListModel* gobj() const { return m_model; }
+
+  private:
+    GListModel* m_model;
+};
+
 // The real program, built as app/LinuxMain.cpp builds it, with its window shown.
 class Program {
   public:
@@ -139,15 +167,15 @@ class Program {
 
     Text statusText() { return toolkit.text(lbl_State); }
 
-    // The entries as the list's model holds them for display, once every batch has reached it.
-    Glib::RefPtr<Gtk::StringList> listModel() {
+    // The rows as the list's model offers them to the widget, once every batch has reached it.
+    ShownRows listModel() {
         Gtk::Widget* view = findByClass(widget(Lst_Result), "view");
         auto* list = dynamic_cast<Gtk::ListView*>(view);
         if (list == nullptr) {
             throw std::runtime_error("no list view");
         }
         auto selection = std::dynamic_pointer_cast<Gtk::SingleSelection>(list->get_model());
-        return std::dynamic_pointer_cast<Gtk::StringList>(selection->get_model());
+        return ShownRows(gtk_single_selection_get_model(selection->gobj()));
     }
 
     gtk::Toolkit toolkit;

@@ -77,10 +77,10 @@ TEST_F(MixedFolder, SearchListsEveryFileExactlyAndNoSubFolder) {
 
     // The list shows every entry once a frame has passed; a stray byte shows as U+FFFD.
     auto model = program.listModel();
-    ASSERT_TRUE(pumpUntil([&] { return model->get_n_items() == 6; }));
+    ASSERT_TRUE(pumpUntil([&] { return model.get_n_items() == 6; }));
     std::set<std::string> shown;
-    for (guint i = 0; i < model->get_n_items(); ++i) {
-        shown.insert(model->get_string(i).raw());
+    for (guint i = 0; i < model.get_n_items(); ++i) {
+        shown.insert(model.get_string(i));
     }
     EXPECT_TRUE(shown.count(folder.at("stray\xef\xbf\xbd\xef\xbf\xbd.bin")));
     EXPECT_TRUE(shown.count(folder.at("\xf0\x9f\x93\xb7 photo.jpg")));
@@ -172,13 +172,13 @@ TEST_F(MixedFolder, ReplaceRewritesTheEntriesAndNoFile) {
     auto model = program.listModel();
     const auto rows = [&] {
         std::set<std::string> shown;
-        for (guint i = 0; i < model->get_n_items(); ++i) {
-            shown.insert(model->get_string(i).raw());
+        for (guint i = 0; i < model.get_n_items(); ++i) {
+            shown.insert(model.get_string(i));
         }
         return shown;
     };
     EXPECT_TRUE(pumpUntil([&] { return rows().count(folder.at("\xe5\x9b\xbe.txt")) == 1; }));
-    EXPECT_EQ(model->get_n_items(), 6u);
+    EXPECT_EQ(model.get_n_items(), 6u);
 }
 
 }  // namespace

@@ -126,6 +126,39 @@ TEST(GtkWindow, PutsEveryControlAtItsDesignPlace) {
     }
 }
 
+// The widget a pointer at (x, y) of the client area reaches: the control, or one inside it.
+bool pointerReaches(Program& program, double x, double y, ControlId id) {
+    GtkWidget* hit = gtk_widget_pick(program.clientArea().gobj(), x, y, GTK_PICK_DEFAULT);
+    GtkWidget* control = program.widget(id).gobj();
+    return hit != nullptr && (hit == control || gtk_widget_is_ancestor(hit, control));
+}
+
+// Where an option button's place reaches under a text box (75 twips under Txt_Ext, 195 under
+// Txt_Replace1), the text box is on top and takes the pointer, as in the Windows program.
+TEST(GtkWindow, TextBoxesLieAboveTheOptionButtonsThatReachUnderThem) {
+    Program program;
+    const struct {
+        ControlId option, box;
+    } cases[] = {{Opt_AddExt, Txt_Ext}, {Opt_ReplaceStr, Txt_Replace1}};
+    for (const auto& [option, box] : cases) {
+        SCOPED_TRACE(kControls[option].name);
+        const Box under = program.box(option), over = program.box(box);
+        ASSERT_LT(over.x, under.right());  // they do overlap
+        const double y = under.y + under.height / 2;
+        EXPECT_TRUE(pointerReaches(program, (over.x + under.right()) / 2, y, box));
+        EXPECT_TRUE(pointerReaches(program, under.right() - 0.5, y, box));
+        // Left of the text box the option button takes the pointer itself.
+        EXPECT_TRUE(pointerReaches(program, over.x - 1, y, option));
+        // And it is drawn under the text box: the Fixed draws its children in their order.
+        bool drawnLater = false;
+        for (Gtk::Widget* next = program.widget(option).get_next_sibling(); next != nullptr;
+             next = next->get_next_sibling()) {
+            drawnLater = drawnLater || next == &program.widget(box);
+        }
+        EXPECT_TRUE(drawnLater);
+    }
+}
+
 TEST(GtkWindow, TabMovesTheFocusInTheTablesOrder) {
     Program program;
     const std::vector<ControlId> order = {Txt_Path,   Lst_Result,     Btn_Search,   Txt_Ext,
@@ -192,6 +225,96 @@ TEST(GtkWindow, StatusLineEndsAtTheListsRightEdgeWithRealFonts) {
     EXPECT_GT(widths[0], widths[1]);
     EXPECT_LT(widths[1], widths[2]);
     EXPECT_GT(widths[3], widths[2]);
+}
+
+// A label's width is measured apart from the label: for texts of every kind the measure is the
+// width the label itself asks for once it shows the text.
+TEST(GtkWindow, LabelsAreMeasuredAsTheyLayTheirTextsOut) {
+    Program program;
+    const std::vector<Text> texts = {
+        u"OK",
+        u"请稍后...(32766/32767)",
+        u"操作出错！(文件未找到)",
+        u"iiiiWWWW  ",
+        u"tab\there",
+        u"two\nlines",
+        u"\U0001F4F7 photo",
+        Text(u"nul\0inside", 10),
+        u"",
+    };
+    for (const Text& text : texts) {
+        SCOPED_TRACE(utf8FromText(text));
+        program.toolkit.setText(lbl_State, text);
+        int minimum = 0, natural = 0, ignored = 0;
+        program.widget(lbl_State).measure(Gtk::Orientation::HORIZONTAL, -1, minimum, natural,
+                                          ignored, ignored);
+        EXPECT_FLOAT_EQ(program.toolkit.width(lbl_State), natural * 15.0f);
+        EXPECT_FLOAT_EQ(program.toolkit.left(lbl_State), 8640.0f);  // no rule applied here
+    }
+}
+
+// While a replace runs, the status line's text, width and place read back at once after every
+// change, while the widget gets them at most 20 times a second and the last ones at the end.
+TEST(GtkWindow, StatusLineIsTrueAtOnceWhileItsWidgetIsHeld) {
+    constexpr int kEntries = 6000;
+    Program program;
+    for (int i = 0; i < kEntries; ++i) {
+        program.window.appendEntry(u"/home/u/photos/IMG_" + decimal(i) + u".jpg");
+    }
+    program.activate(Opt_ReplaceStr);
+    program.type(Txt_Replace1, "IMG");
+    program.type(Txt_Replace2, "PIC");
+    pumpFor(50);
+
+    auto* label = dynamic_cast<Gtk::Label*>(&program.widget(lbl_State));
+    ASSERT_NE(label, nullptr);
+    std::vector<gint64> handedOver;
+    auto notified = label->property_label().signal_changed().connect(
+        [&] { handedOver.push_back(g_get_monotonic_time()); });
+
+    const Text progress = Text(texts::kPleaseWait) + u"(";
+    int samples = 0, lagging = 0;
+    std::vector<std::string> failures;
+    // Runs inside the replace's own event processing, between two entries.
+    sigc::connection sampler = Glib::signal_timeout().connect(
+        [&] {
+            const Text now = program.toolkit.text(lbl_State);
+            if (now.rfind(progress, 0) != 0) {
+                return true;
+            }
+            ++samples;
+            const float left = program.toolkit.left(lbl_State);
+            const float width = program.toolkit.width(lbl_State);
+            if (left + width != 9855.0f) {
+                failures.push_back(utf8FromText(now) + ": " + std::to_string(left) + " + " +
+                                   std::to_string(width));
+            }
+            if (label->get_text().raw() != utf8FromText(now)) {
+                ++lagging;
+            }
+            return true;
+        },
+        1);
+    ASSERT_TRUE(program.clickUntilStatus(Btn_Start, texts::kOperationDone, 60000));
+    sampler.disconnect();
+    notified.disconnect();
+
+    EXPECT_EQ(failures, std::vector<std::string>{});
+    ASSERT_GT(samples, 10);
+    EXPECT_GT(lagging, 0) << "the widget took every text at once";
+    // Hand-overs inside the run come at least 50 ms apart; the last one comes at the end.
+    ASSERT_GE(handedOver.size(), 2u);
+    for (std::size_t i = 1; i + 1 < handedOver.size(); ++i) {
+        EXPECT_GE(handedOver[i] - handedOver[i - 1], 49000) << "hand-over " << i;
+    }
+    EXPECT_EQ(label->get_text().raw(), utf8FromText(texts::kOperationDone));
+    EXPECT_TRUE(pumpUntil([&] { return program.box(lbl_State).right() == 657; }));
+    // The rows on screen show the rewritten entries as soon as the run has ended.
+    Gtk::Widget* view = findByClass(program.widget(Lst_Result), "view");
+    ASSERT_NE(view, nullptr);
+    auto* firstRow = dynamic_cast<Gtk::Label*>(view->get_first_child()->get_first_child());
+    ASSERT_NE(firstRow, nullptr);
+    EXPECT_EQ(firstRow->get_text().raw(), "/home/u/photos/PIC_0.jpg");
 }
 
 TEST(GtkWindow, AboutShowsTheAuthorAndBothLinksAskTheBrowser) {

@@ -1,0 +1,233 @@
+// The entries and their model: a GObject type of our own implementing GListModel over the
+// entries, whose items are GtkStringObjects made per call from the entry's text as shown.
+#include "platform/gtk/EntryList.h"
+
+#include <gtk/gtk.h>
+
+#include <algorithm>
+#include <limits>
+#include <new>
+
+#include "platform/gtk/DisplayText.h"
+
+extern "C" {
+struct TarvaneEntryModel {
+    GObject parent;
+    const tarvane::gtk::EntryList* owner;  // nullptr once the list has gone
+};
+struct TarvaneEntryModelClass {
+    GObjectClass parent_class;
+};
+}
+
+static void tarvane_entry_model_list_init(GListModelInterface* iface);
+
+G_DEFINE_TYPE_WITH_CODE(TarvaneEntryModel, tarvane_entry_model, G_TYPE_OBJECT,
+                        G_IMPLEMENT_INTERFACE(G_TYPE_LIST_MODEL, tarvane_entry_model_list_init))
+
+static GType tarvane_entry_model_get_item_type(GListModel*) {
+    return GTK_TYPE_STRING_OBJECT;
+}
+
+static guint tarvane_entry_model_get_n_items(GListModel* model) {
+    const auto* self = reinterpret_cast<TarvaneEntryModel*>(model);
+    return self->owner != nullptr ? static_cast<guint>(self->owner->shown()) : 0;
+}
+
+static gpointer tarvane_entry_model_get_item(GListModel* model, guint position) {
+    const auto* self = reinterpret_cast<TarvaneEntryModel*>(model);
+    if (self->owner == nullptr || position >= self->owner->shown()) {
+        return nullptr;
+    }
+    // Made anew for each call: the widget asks only for the rows it shows and keeps those.
+    try {
+        return gtk_string_object_new(tarvane::gtk::displayText(self->owner->at(position)).c_str());
+    } catch (...) {
+        return gtk_string_object_new("");  // no exception may unwind into GTK
+    }
+}
+
+static void tarvane_entry_model_list_init(GListModelInterface* iface) {
+    iface->get_item_type = tarvane_entry_model_get_item_type;
+    iface->get_n_items = tarvane_entry_model_get_n_items;
+    iface->get_item = tarvane_entry_model_get_item;
+}
+
+static void tarvane_entry_model_class_init(TarvaneEntryModelClass*) {}
+
+static void tarvane_entry_model_init(TarvaneEntryModel* self) {
+    self->owner = nullptr;
+}
+
+namespace tarvane::gtk {
+
+namespace {
+
+// A block holds this many units (64 KiB), so that the last block's unused end costs little; an
+// offset in it takes kOffsetBits of a slot's place, the block's index the rest.
+constexpr unsigned kOffsetBits = 15;
+constexpr std::size_t kBlockUnits = std::size_t{1} << kOffsetBits;
+constexpr std::size_t kMaxBlocks = std::size_t{1} << (32 - kOffsetBits);
+
+// Makes room for one more element ahead of a change, so that the push_back after it cannot
+// fail; grows by doubling, as push_back would.
+template <class Vector>
+void makeRoom(Vector& vector) {
+    if (vector.size() == vector.capacity()) {
+        vector.reserve(std::max<std::size_t>(16, vector.capacity() * 2));
+    }
+}
+
+}  // namespace
+
+EntryList::EntryList() {
+    auto* model =
+        static_cast<TarvaneEntryModel*>(g_object_new(tarvane_entry_model_get_type(), nullptr));
+    model->owner = this;
+    m_model = G_LIST_MODEL(model);
+}
+
+EntryList::~EntryList() {
+    const auto removed = static_cast<guint>(m_shown);
+    m_shown = 0;
+    reinterpret_cast<TarvaneEntryModel*>(m_model)->owner = nullptr;
+    if (removed > 0) {
+        g_list_model_items_changed(m_model, 0, removed, 0);
+    }
+    g_object_unref(m_model);
+}
+
+char16_t* EntryList::units(Slot slot) const {
+    return m_blocks[slot.where >> kOffsetBits].units.get() + (slot.where & (kBlockUnits - 1));
+}
+
+TextView EntryList::at(std::size_t index) const {
+    const Slot slot = m_slots[index];
+    return TextView(units(slot), slot.length);
+}
+
+EntryList::Slot EntryList::reserve(std::size_t length) {
+    if (length > std::numeric_limits<std::uint32_t>::max()) {
+        throw std::bad_alloc();
+    }
+    const bool ownBlock = length > kBlockUnits;
+    const auto fits = [&] {
+        return !ownBlock && m_filling != kNoBlock &&
+               kBlockUnits - m_blocks[m_filling].used >= length;
+    };
+    if (!fits()) {
+        if (m_blocks.size() >= kMaxBlocks) {
+            compact();
+        }
+        if (!fits()) {
+            if (m_blocks.size() >= kMaxBlocks) {
+                throw std::bad_alloc();
+            }
+            makeRoom(m_blocks);
+            m_blocks.push_back(Block{
+                std::make_unique_for_overwrite<char16_t[]>(ownBlock ? length : kBlockUnits), 0});
+            if (!ownBlock) {
+                m_filling = m_blocks.size() - 1;  // a long text's block is full at once
+            }
+        }
+    }
+    const std::size_t index = ownBlock ? m_blocks.size() - 1 : m_filling;
+    Block& block = m_blocks[index];
+    const Slot slot{static_cast<std::uint32_t>((index << kOffsetBits) | block.used),
+                    static_cast<std::uint32_t>(length)};
+    block.used += length;
+    return slot;
+}
+
+void EntryList::append(TextView text) {
+    makeRoom(m_slots);
+    const Slot slot = reserve(text.size());
+    std::copy(text.begin(), text.end(), units(slot));
+    m_slots.push_back(slot);
+    m_live += text.size();
+}
+
+void EntryList::set(std::size_t index, TextView text) {
+    const std::size_t old = m_slots[index].length;
+    if (text.size() <= old) {
+        // In place; the rest of the old text is left over.
+        std::copy(text.begin(), text.end(), units(m_slots[index]));
+        m_slots[index].length = static_cast<std::uint32_t>(text.size());
+        m_garbage += old - text.size();
+    } else {
+        const Slot moved = reserve(text.size());
+        std::copy(text.begin(), text.end(), units(moved));
+        m_slots[index] = moved;
+        m_garbage += old;
+    }
+    m_live = m_live - old + text.size();
+    if (m_garbage > m_live && m_garbage > kBlockUnits) {
+        try {
+            compact();
+        } catch (const std::bad_alloc&) {
+            // No memory to pack into: the list stays as it is, only larger.
+        }
+    }
+}
+
+void EntryList::compact() {
+    std::vector<Block> blocks;
+    std::vector<Slot> slots;
+    slots.reserve(m_slots.size());
+    std::size_t filling = kNoBlock;
+    for (std::size_t i = 0; i < m_slots.size(); ++i) {
+        const TextView text = at(i);
+        const bool ownBlock = text.size() > kBlockUnits;
+        if (ownBlock || filling == kNoBlock || kBlockUnits - blocks[filling].used < text.size()) {
+            blocks.push_back(Block{
+                std::make_unique_for_overwrite<char16_t[]>(ownBlock ? text.size() : kBlockUnits),
+                0});
+            if (!ownBlock) {
+                filling = blocks.size() - 1;
+            }
+        }
+        const std::size_t into = ownBlock ? blocks.size() - 1 : filling;
+        Block& block = blocks[into];
+        std::copy(text.begin(), text.end(), block.units.get() + block.used);
+        slots.push_back(Slot{static_cast<std::uint32_t>((into << kOffsetBits) | block.used),
+                             static_cast<std::uint32_t>(text.size())});
+        block.used += text.size();
+    }
+    m_blocks = std::move(blocks);
+    m_slots = std::move(slots);
+    m_filling = filling;
+    m_garbage = 0;
+}
+
+void EntryList::clear() {
+    std::vector<Slot>().swap(m_slots);
+    std::vector<Block>().swap(m_blocks);
+    m_filling = kNoBlock;
+    m_live = m_garbage = 0;
+    const auto removed = static_cast<guint>(m_shown);
+    m_shown = 0;
+    if (removed > 0) {
+        g_list_model_items_changed(m_model, 0, removed, 0);
+    }
+}
+
+void EntryList::showAppended() {
+    if (m_shown >= m_slots.size()) {
+        return;
+    }
+    const auto at = static_cast<guint>(m_shown);
+    const auto added = static_cast<guint>(m_slots.size() - m_shown);
+    m_shown = m_slots.size();
+    g_list_model_items_changed(m_model, at, 0, added);
+}
+
+void EntryList::showRewritten(std::size_t from, std::size_t to) {
+    to = std::min(to, m_shown);
+    if (from >= to) {
+        return;
+    }
+    const auto count = static_cast<guint>(to - from);
+    g_list_model_items_changed(m_model, static_cast<guint>(from), count, count);
+}
+
+}  // namespace tarvane::gtk
