@@ -41,7 +41,7 @@ void addFilters(Gtk::FileChooser& chooser, const char* list) {
             const std::size_t end = std::min(patterns.find(';', start), patterns.size());
             std::string pattern = patterns.substr(start, end - start);
             if (pattern == "*.*") {
-                pattern = "*";
+                pattern.assign(1, '*');
             }
             if (!pattern.empty()) {
                 filter->add_pattern(pattern);
