@@ -147,9 +147,13 @@ struct Program {
         check(found != nullptr, "no widget");
         return *found;
     }
-    // The click runs the whole handler, as a real click does; the button's own delay before it
-    // emits "clicked" is left out of the time.
-    void click(ControlId id) { g_signal_emit_by_name(widget(id).gobj(), "clicked"); }
+    // The click runs the whole handler, as a real click does, and takes the focus to the button
+    // first, as a click does (a path box that kept it would blink its cursor, a frame at a
+    // time, all through the run); the button's own delay before "clicked" is left out.
+    void click(ControlId id) {
+        widget(id).grab_focus();
+        g_signal_emit_by_name(widget(id).gobj(), "clicked");
+    }
     void choose(ControlId id) { dynamic_cast<Gtk::CheckButton&>(widget(id)).set_active(true); }
     Text status() { return toolkit.text(lbl_State); }
 };

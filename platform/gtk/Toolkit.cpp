@@ -194,6 +194,10 @@ Toolkit::~Toolkit() {
         m_fixed->remove_tick_callback(m_handOverTick);
     }
     m_handOverTimer.disconnect();
+    if (m_afterPaint != 0) {
+        g_signal_handler_disconnect(m_frameClock, m_afterPaint);
+        g_object_unref(m_frameClock);
+    }
     for (Control& entry : m_controls) {
         entry.timer.disconnect();
     }
@@ -590,7 +594,7 @@ void Toolkit::requestHandOverFrame() {
             // The frame's own cost is known once it has been drawn.
             if (m_afterPaint == 0) {
                 m_handOverStart = start;
-                m_frameClock = frameClock->gobj();
+                m_frameClock = GDK_FRAME_CLOCK(g_object_ref(frameClock->gobj()));
                 m_afterPaint = g_signal_connect_swapped(
                     m_frameClock, "after-paint",
                     G_CALLBACK(+[](Toolkit* self) { self->frameDrawn(); }), this);
@@ -603,6 +607,7 @@ void Toolkit::frameDrawn() {
     const gint64 end = g_get_monotonic_time();
     m_nextHandOver = end + std::max(kHoldIntervalUs, kHandOverCostFactor * (end - m_handOverStart));
     g_signal_handler_disconnect(m_frameClock, m_afterPaint);
+    g_object_unref(m_frameClock);
     m_afterPaint = 0;
 }
 

@@ -20,9 +20,10 @@ namespace tarvane::gtk {
 // HiDPI screens.
 inline constexpr float kTwipsPerPixel = 15.0f;
 
-// Entries appended to the list, and rows rewritten, reach the widget in batches of this many at
-// most, or with the next hand-over of held changes, whichever comes first: one signal per entry
-// makes filling the list quadratic, and one per hand-over costs a search more than these.
+// Entries appended to the list reach the widget in batches of this many at most, or with the next
+// hand-over of held changes, whichever comes first: one signal per entry makes filling the list
+// quadratic, and waiting for the hand-over costs a search more than these batches. Rewritten rows
+// wait for the hand-over.
 inline constexpr std::size_t kListBatch = 256;
 
 // Opens the display GTK is given by the environment and readies gtkmm's wrappers; false when
@@ -147,7 +148,7 @@ class Toolkit final : public tarvane::Toolkit {
     sigc::connection m_handOverTimer;
     gint64 m_nextHandOver = 0;  // g_get_monotonic_time of the earliest held hand-over
     gint64 m_handOverStart = 0;
-    GdkFrameClock* m_frameClock = nullptr;
+    GdkFrameClock* m_frameClock = nullptr;  // held while m_afterPaint is connected to it
     gulong m_afterPaint = 0;
 
     bool m_destroyed = false;
