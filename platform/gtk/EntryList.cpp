@@ -98,6 +98,9 @@ EntryList::~EntryList() {
 }
 
 char16_t* EntryList::units(Slot slot) const {
+    if (slot.length == 0) {
+        return nullptr;  // an empty text has no place in any block
+    }
     return m_blocks[slot.where >> kOffsetBits].units.get() + (slot.where & (kBlockUnits - 1));
 }
 
@@ -141,6 +144,10 @@ EntryList::Slot EntryList::reserve(std::size_t length) {
 
 void EntryList::append(TextView text) {
     makeRoom(m_slots);
+    if (text.empty()) {
+        m_slots.push_back(Slot{0, 0});
+        return;
+    }
     const Slot slot = reserve(text.size());
     std::copy(text.begin(), text.end(), units(slot));
     m_slots.push_back(slot);
@@ -177,6 +184,10 @@ void EntryList::compact() {
     std::size_t filling = kNoBlock;
     for (std::size_t i = 0; i < m_slots.size(); ++i) {
         const TextView text = at(i);
+        if (text.empty()) {
+            slots.push_back(Slot{0, 0});
+            continue;
+        }
         const bool ownBlock = text.size() > kBlockUnits;
         if (ownBlock || filling == kNoBlock || kBlockUnits - blocks[filling].used < text.size()) {
             blocks.push_back(Block{

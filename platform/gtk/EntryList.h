@@ -52,8 +52,8 @@ class EntryList {
         std::unique_ptr<char16_t[]> units;
         std::size_t used;
     };
-    // Room for the text: a place in the block being filled, or a block of its own for a text
-    // longer than a block. May start a new block; throws when memory runs out.
+    // Room for a text of 1 unit or more: a place in the block being filled, or a block of its
+    // own for a text longer than a block. May start a new block; throws when memory runs out.
     Slot reserve(std::size_t length);
     char16_t* units(Slot slot) const;
     // Packs the live texts into fresh blocks, dropping the old texts of rewritten entries.

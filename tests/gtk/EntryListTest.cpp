@@ -71,6 +71,43 @@ TEST(GtkEntryList, KeepsEveryTextExactlyThroughAppendsRewritesAndPacking) {
     EXPECT_EQ(Text(list.at(0)), u"/home/u/again");
 }
 
+// An empty text right behind a block filled to its last unit, and texts of exactly a block.
+TEST(GtkEntryList, EmptyTextsAndBlocksFilledToTheirLastUnit) {
+    std::mt19937 random(7);
+    EntryList list;
+    std::vector<Text> expected;
+    const auto add = [&](std::size_t length) {
+        expected.push_back(textOf(random, length));
+        list.append(expected.back());
+    };
+    // Sixteen blocks of 32,768 units, each full: as many as the store first makes room for.
+    for (int i = 0; i < 16 * 128; ++i) {
+        add(256);
+    }
+    add(0);
+    expectSame(list, expected);  // before any later text starts a block
+    add(5);
+    add(0);
+    add(32768);
+    add(0);
+    expectSame(list, expected);
+    for (std::size_t at : {std::size_t{2048}, std::size_t{2049}, std::size_t{0}}) {
+        expected[at] = Text();
+        list.set(at, Text());
+    }
+    expected[2050] = textOf(random, 9);
+    list.set(2050, expected[2050]);
+    expectSame(list, expected);
+    // Rewritten over and over, so that the store packs itself with the empty texts in it.
+    for (int round = 0; round < 40; ++round) {
+        for (std::size_t at = 1; at < 128; ++at) {
+            expected[at] = textOf(random, 300 + round);
+            list.set(at, expected[at]);
+        }
+    }
+    expectSame(list, expected);
+}
+
 TEST(GtkEntryList, TheModelShowsWhatItWasToldOfAndMakesEachRowWhenAsked) {
     EntryList list;
     GListModel* model = list.model();
