@@ -27,38 +27,20 @@ bool isEntryName(TextView name) {
     return !name.empty() && name != u"." && name != u"..";
 }
 
-bool isPlainPath(TextView path, TextView separators) {
-    const std::size_t start = path.find_first_not_of(separators);
-    if (start == TextView::npos) {
-        return false;  // empty, or a root alone: no entry is named
-    }
-    TextView rest = path.substr(start);
-    for (;;) {
-        const std::size_t end = rest.find_first_of(separators);
-        if (!isEntryName(rest.substr(0, end))) {
-            return false;
-        }
-        if (end == TextView::npos) {
-            return true;
-        }
-        rest.remove_prefix(end + 1);
-    }
+bool isPlainName(TextView name, TextView separators) {
+    return isEntryName(name) && name.find_first_of(separators) == TextView::npos &&
+           name.find(u'\0') == TextView::npos;
 }
 
-TextView checkInPlace(TextView from, TextView to, TextView separators) {
-    if (from.find(u'\0') != TextView::npos || to.find(u'\0') != TextView::npos) {
+TextView nameInFolder(TextView entry, TextView folder, TextView separators) {
+    if (!entry.starts_with(folder)) {
         throw Failure(kBadFileName);
     }
-    if (!isPlainPath(from, separators)) {
+    const TextView name = entry.substr(folder.size());
+    if (!isPlainName(name, separators)) {
         throw Failure(kBadFileName);
     }
-    const PathParts oldParts = splitPath(from, separators);
-    const PathParts newParts = splitPath(to, separators);
-    if (oldParts.folder != newParts.folder || !isEntryName(oldParts.name) ||
-        !isEntryName(newParts.name)) {
-        throw Failure(kBadFileName);
-    }
-    return newParts.name;
+    return name;
 }
 
 bool isDeviceName(TextView name) {

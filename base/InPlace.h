@@ -1,6 +1,6 @@
 // The rules that keep a rename in its folder, shared by every file layer and the in-memory
-// model: the new path must name an entry in the old path's folder, and on Windows the new name
-// must be one that Windows stores as written. Paths are the program's texts.
+// model: an entry must read as the listed folder's text followed by one plain name, and on
+// Windows a new name must be one that Windows stores as written. Paths are the program's texts.
 #pragma once
 
 #include "base/Text.h"
@@ -24,17 +24,15 @@ PathParts splitPath(TextView path, TextView separators);
 // A name that stands for an entry of its own folder: not empty, not "." nor "..".
 bool isEntryName(TextView name);
 
-// True when every part of `path` after its leading separators (a root, or the start of a
-// Windows network path) is an entry name: no empty part, no "." and no "..". The system would
-// resolve those by text, so a path holding one may name something outside the folder it reads
-// as being in.
-bool isPlainPath(TextView path, TextView separators);
+// A name that names one entry directly in its folder: an entry name with no separator and no
+// NUL (which would end it early for the system).
+bool isPlainName(TextView name, TextView separators);
 
-// Throws Failure unless `to` names an entry in the folder of `from`, compared as text and not
-// resolved, `from` is a plain path (so that the folder text is the folder the system reaches),
-// and neither path holds a NUL (which would end it early for the system). Returns the new name,
-// for the platform's own rules on what a name may hold.
-TextView checkInPlace(TextView from, TextView to, TextView separators);
+// The name part of `entry` when it reads as `folder` (the text a listing's entries begin with)
+// followed by one plain name; throws Failure (kBadFileName) for any other entry: one from
+// another folder, one whose folder part a replacement changed, one whose name holds a
+// separator or is "." or "..". The folder text itself is the system's to resolve.
+TextView nameInFolder(TextView entry, TextView folder, TextView separators);
 
 // CON, PRN, AUX, NUL, COM1-9, LPT1-9 (also with a superscript 1, 2 or 3), whatever extension
 // follows: Windows opens the device for such a name, so a file can never be given one.

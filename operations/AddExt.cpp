@@ -2,6 +2,8 @@
 // stopped at the failing entry with the renames before it kept.
 #include "operations/AddExt.h"
 
+#include "base/Failure.h"
+#include "base/InPlace.h"
 #include "base/Texts.h"
 
 namespace tarvane {
@@ -13,13 +15,26 @@ void runAddExt(WindowOps& window, Files& files) {
             return;
         }
         showStatus(window, texts::kPleaseWait);
+        window.showStatusNow();
         // No events run inside this loop, so the list cannot change under it: the bound is taken
         // once and the entry read once per index.
         const Int16 bound = sub16(window.entryCount(), 1);
-        for (Int16 index = 0; index <= bound; index = add16(index, 1)) {
-            const Text oldPath = window.entry(index);
-            const Text newPath = oldPath + u'.' + window.text(TextBox::Extension);
-            files.rename(oldPath, newPath);
+        if (bound >= 0) {
+            // The folder the search listed, opened once and held for the run: every rename is
+            // relative to it, and a run whose folder text names another folder now renames
+            // nothing.
+            const ListingRecord listed = window.listingRecord();
+            if (!listed.identity) {
+                throw Failure(kFolderReplaced);
+            }
+            const std::unique_ptr<HeldFolder> folder =
+                files.holdFolder(listed.folder, *listed.identity);
+            const TextView separators = files.separators();
+            for (Int16 index = 0; index <= bound; index = add16(index, 1)) {
+                const Text entry = window.entry(index);
+                const TextView name = nameInFolder(entry, listed.folder, separators);
+                folder->rename(name, Text(name) + u'.' + window.text(TextBox::Extension));
+            }
         }
         showStatus(window, texts::kOperationDone);
     } catch (...) {

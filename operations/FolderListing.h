@@ -21,6 +21,7 @@ class FolderListing {
     Text next() { return m_files.nextName(); }
     char16_t separator() const { return m_files.separator(); }
     void end() { m_files.endListing(); }
+    std::optional<FolderIdentity> listedFolder() const { return m_files.listedFolder(); }
     // Changes with every start, whether the start succeeds or fails.
     std::uint64_t starts() const { return m_starts; }
 

@@ -6,6 +6,8 @@
 #include <array>
 #include <vector>
 
+#include "base/Failure.h"
+
 namespace tarvane {
 
 namespace {
@@ -47,12 +49,21 @@ class Borders {
     std::vector<std::size_t> m_heap;
 };
 
-// Appends `text` to `result` with every occurrence of `find` replaced.
-void appendReplaced(Text& result, TextView text, TextView find, TextView replacement) {
+// Appends `text` to `result` with every occurrence of `find` replaced. Throws Failure
+// (kPathTooLong) before the result would grow past `limit` units, so that no text can ask for
+// more memory than that, whatever the replacement.
+void appendReplaced(Text& result, TextView text, TextView find, TextView replacement,
+                    std::size_t limit) {
+    const auto put = [&result, limit](TextView piece) {
+        if (piece.size() > limit - result.size()) {
+            throw Failure(kPathTooLong);
+        }
+        result.append(piece);
+    };
     const std::size_t n = text.size();
     const std::size_t m = find.size();
     if (m == 0 || m > n) {
-        result.append(text);
+        put(text);
         return;
     }
     const Borders border(find);
@@ -74,13 +85,13 @@ void appendReplaced(Text& result, TextView text, TextView find, TextView replace
         }
         if (matched == m) {
             // Occurrences never overlap: the next one is searched from scratch behind this one.
-            result.append(text.substr(copied, i + 1 - m - copied));
-            result.append(replacement);
+            put(text.substr(copied, i + 1 - m - copied));
+            put(replacement);
             copied = i + 1;
             matched = 0;
         }
     }
-    result.append(text.substr(copied));
+    put(text.substr(copied));
 }
 
 }  // namespace
@@ -88,7 +99,7 @@ void appendReplaced(Text& result, TextView text, TextView find, TextView replace
 Text replaceAll(TextView text, TextView find, TextView replacement) {
     Text result;
     result.reserve(text.size());
-    appendReplaced(result, text, find, replacement);
+    appendReplaced(result, text, find, replacement, result.max_size());
     return result;
 }
 
@@ -98,7 +109,7 @@ Text replaceInFileName(TextView entry, TextView find, TextView replacement, char
     Text result;
     result.reserve(entry.size());
     result.append(entry.substr(0, nameStart));
-    appendReplaced(result, entry.substr(nameStart), find, replacement);
+    appendReplaced(result, entry.substr(nameStart), find, replacement, kMaxEntryUnits);
     return result;
 }
 

@@ -11,8 +11,12 @@ namespace tarvane {
 // replaces nothing; an empty `replacement` removes the occurrences.
 Text replaceAll(TextView text, TextView find, TextView replacement);
 
+// The longest entry a replacement may make: the longest path Windows can name.
+inline constexpr std::size_t kMaxEntryUnits = 32767;
+
 // replaceAll over the file-name part of an entry (the text after its last `separator`, or the
 // whole entry when it holds none); the folder part up to and including it stays as it is.
+// Throws Failure (kPathTooLong) for an entry, or a result, longer than kMaxEntryUnits.
 Text replaceInFileName(TextView entry, TextView find, TextView replacement, char16_t separator);
 
 }  // namespace tarvane

@@ -37,17 +37,21 @@ void runSearch(WindowOps& window, FolderListing& listing) {
     ListingRelease release(listing);
     try {
         const char16_t separator = listing.separator();
-        Text folder = window.text(TextBox::Path);
-        if (folder.empty() || folder.back() != separator) {
-            window.setText(TextBox::Path, folder + separator);
+        const Text typed = window.text(TextBox::Path);
+        if (typed.empty() || typed.back() != separator) {
+            window.setText(TextBox::Path, typed + separator);
         }
-        Text name = listing.start(window.text(TextBox::Path), kSearchSelection);
+        // The path box is read once: every entry is made of the text that was listed, so that a
+        // text typed while events run cannot put another folder's text before this one's names.
+        const Text folder = window.text(TextBox::Path);
+        Text name = listing.start(folder, kSearchSelection);
         release.arm();
         const std::uint64_t ownStart = listing.starts();
         window.clearList();
+        window.recordListing({folder, listing.listedFolder()});
         showStatus(window, texts::kSearching);
         while (!name.empty()) {
-            window.appendEntry(window.text(TextBox::Path) + name);
+            window.appendEntry(folder + name);
             if (!window.processPendingEvents()) {
                 return;  // the window is closing: no later step may touch a control
             }

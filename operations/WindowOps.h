@@ -4,10 +4,18 @@
 
 #include "base/Checked16.h"
 #include "base/Text.h"
+#include "platform/Files.h"
 
 namespace tarvane {
 
 enum class TextBox { Path, Extension, Find, Replacement };
+
+// What the listing that filled the list listed: the folder text every entry begins with, and
+// the folder the listing opened (nothing when it opened none, and then it listed no entry).
+struct ListingRecord {
+    Text folder;
+    std::optional<FolderIdentity> identity;
+};
 
 class WindowOps {
   public:
@@ -22,8 +30,16 @@ class WindowOps {
     virtual Text entry(Int16 index) = 0;
     virtual void setEntry(Int16 index, TextView text) = 0;
 
+    // The window's record of the listing that filled the list; a search replaces it when it
+    // empties the list for its own entries.
+    virtual void recordListing(ListingRecord record) = 0;
+    virtual ListingRecord listingRecord() = 0;
+
     virtual void setStatusText(TextView text) = 0;
     virtual void alignStatusLine() = 0;
+    // Puts the status line on the screen now, where the toolkit holds it back, without letting
+    // any event run: for a loop that lets none run, so that its first text is seen.
+    virtual void showStatusNow() = 0;
 
     // Lets the waiting events run once. Returns false when the window is closing: the caller
     // then stops at once and touches no control any more.

@@ -1,8 +1,13 @@
-// What the program needs of the file system: one folder listing with a single cursor, and a
-// rename that never overwrites. Paths are the program's texts, with the file system's own
+// What the program needs of the file system: one folder listing with a single cursor that says
+// which folder it opened, and that folder held open for renames that never overwrite. Paths are the program's texts, with the file system's own
 // separator between folder and name.
 #pragma once
 
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "base/InPlace.h"
 #include "base/Text.h"
 
 namespace tarvane {
@@ -21,6 +26,27 @@ constexpr bool admits(unsigned flags, unsigned selection) {
 }
 }  // namespace attributes
 
+// Which folder a listing opened, as the system tells folders apart: the device or volume, and
+// the folder's own number on it (Linux: st_dev and st_ino; Windows: the volume serial number
+// and the file ID).
+struct FolderIdentity {
+    std::uint64_t volume = 0;
+    std::uint64_t object = 0;
+    bool operator==(const FolderIdentity&) const = default;
+};
+
+// One folder held open for a run of renames. Every rename resolves its names relative to the
+// held folder, never by path again, so a folder moved or replaced meanwhile is not followed.
+class HeldFolder {
+  public:
+    virtual ~HeldFolder() = default;
+    // Gives the entry `name` of the held folder the name `newName`, in place: contents and
+    // flags kept, never an overwrite, never a folder, a link renamed itself, nothing changed on
+    // failure (Failure). Both must be plain names of this folder: no separator, not empty, not
+    // "." or "..", and a name the platform lets a name hold.
+    virtual void rename(TextView name, TextView newName) = 0;
+};
+
 class Files {
   public:
     virtual ~Files() = default;
@@ -28,6 +54,10 @@ class Files {
     // The code unit the program writes between a folder and a name: "\" on Windows, "/" on
     // Linux, where "\" is a character of names like any other.
     virtual char16_t separator() const = 0;
+    // Every code unit the file system reads as a separator: Windows reads both slashes.
+    TextView separators() const {
+        return separator() == u'\\' ? kWindowsSeparators : kPosixSeparators;
+    }
 
     // Abandons the listing under way and starts one over `folder` (a text ending in the separator):
     // yields the first name the selection admits, or the empty text for a missing or empty folder.
@@ -40,11 +70,16 @@ class Files {
     virtual Text nextName() = 0;
     // Releases what the listing holds; a later nextName fails like one after the end.
     virtual void endListing() = 0;
+    // The folder that the last successful startListing opened, kept after the listing has
+    // ended; nothing when it opened none (a missing folder, a text that names a file).
+    virtual std::optional<FolderIdentity> listedFolder() const = 0;
 
-    // Renames the file `from` to `to` in place: contents and flags kept, never an overwrite,
-    // nothing changed on failure (Failure). The new path must name a file in the old path's
-    // folder, with a name the platform lets a name hold.
-    virtual void rename(TextView from, TextView to) = 0;
+    // Opens what `folder` (a folder text as a listing received it, resolved as the listing
+    // resolved it) names now and holds it. Throws Failure when it cannot be opened or when it
+    // is not the folder `identity` names.
+    virtual std::unique_ptr<HeldFolder> holdFolder(TextView folder,
+                                                   const FolderIdentity& identity) = 0;
+
 };
 
 }  // namespace tarvane

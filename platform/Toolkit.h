@@ -92,6 +92,9 @@ class Toolkit {
 
     // Handles the window events that are waiting, once, and returns; handlers may run inside.
     virtual void processPendingEvents() = 0;
+    // Puts what the toolkit holds back for the next frame (labels, rows) on the screen now,
+    // without handling any input: for a loop that lets no events run.
+    virtual void showHeldNow() {}
 
     virtual std::intptr_t windowHandle() = 0;
 };

@@ -200,6 +200,18 @@ void Frm_Main::appendEntry(TextView text) {
     m_toolkit.appendItem(Lst_Result, text);
 }
 
+void Frm_Main::recordListing(ListingRecord record) {
+    m_listingRecord = std::move(record);
+}
+
+ListingRecord Frm_Main::listingRecord() {
+    return m_listingRecord;
+}
+
+void Frm_Main::showStatusNow() {
+    m_toolkit.showHeldNow();
+}
+
 Int16 Frm_Main::entryCount() {
     return m_toolkit.itemCount(Lst_Result);
 }

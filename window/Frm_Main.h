@@ -45,8 +45,11 @@ class Frm_Main final : private WindowEvents, public WindowOps {
     Int16 entryCount() override;
     Text entry(Int16 index) override;
     void setEntry(Int16 index, TextView text) override;
+    void recordListing(ListingRecord record) override;
+    ListingRecord listingRecord() override;
     void setStatusText(TextView text) override;
     void alignStatusLine() override;
+    void showStatusNow() override;
     bool processPendingEvents() override;
 
   private:
@@ -82,6 +85,8 @@ class Frm_Main final : private WindowEvents, public WindowOps {
     Shell& m_shell;
     CommonDialogs& m_dialogs;
     FolderListing m_listing;
+    // What the listing that filled Lst_Result listed: the only folder add extension renames in.
+    ListingRecord m_listingRecord;
     // Written only by the two option buttons, read only by Btn_Start.
     OperationMode m_operationMode = OperationMode::None;
     int m_handlerDepth = 0;

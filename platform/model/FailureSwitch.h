@@ -26,6 +26,7 @@ enum class Op {
     // files
     StartListing,
     NextName,
+    HoldFolder,
     Rename,
 };
 

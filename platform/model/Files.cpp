@@ -7,8 +7,61 @@
 
 namespace tarvane::model {
 
+namespace {
+constexpr std::uint64_t kVolume = 1;
+}
+
+class Files::Held final : public HeldFolder {
+  public:
+    Held(Files& files, std::uint64_t id, Text folder)
+        : m_files(files), m_id(id), m_folder(std::move(folder)) {
+        ++m_files.m_held;
+    }
+    ~Held() override { --m_files.m_held; }
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
+
+    void rename(TextView name, TextView newName) override {
+        m_files.rename(m_id, m_folder, name, newName);
+    }
+
+  private:
+    Files& m_files;
+    std::uint64_t m_id;
+    Text m_folder;
+};
+
 void Files::addFolder(Text folderText, std::vector<File> entries) {
-    m_folders[std::move(folderText)] = std::move(entries);
+    const std::uint64_t id = m_nextId++;
+    m_folders[id] = Folder{id, std::move(entries)};
+    m_texts[std::move(folderText)] = id;
+}
+
+void Files::exchangeFolders(TextView first, TextView second) {
+    const auto a = m_texts.find(first);
+    const auto b = m_texts.find(second);
+    const std::optional<std::uint64_t> idA =
+        a == m_texts.end() ? std::nullopt : std::optional(a->second);
+    const std::optional<std::uint64_t> idB =
+        b == m_texts.end() ? std::nullopt : std::optional(b->second);
+    m_texts.erase(Text(first));
+    m_texts.erase(Text(second));
+    if (idB) {
+        m_texts[Text(first)] = *idB;
+    }
+    if (idA) {
+        m_texts[Text(second)] = *idA;
+    }
+}
+
+Files::Folder* Files::folderAt(TextView text) {
+    const auto it = m_texts.find(text);
+    return it == m_texts.end() ? nullptr : &m_folders.at(it->second);
+}
+
+const Files::Folder* Files::folderAt(TextView text) const {
+    const auto it = m_texts.find(text);
+    return it == m_texts.end() ? nullptr : &m_folders.at(it->second);
 }
 
 Text Files::startListing(TextView folder, unsigned selection) {
@@ -17,8 +70,10 @@ Text Files::startListing(TextView folder, unsigned selection) {
     if (folder.find(u'\0') != TextView::npos) {
         throw Failure(kBadFileName);
     }
-    auto it = m_folders.find(Text(folder));
-    m_cursor = Cursor{it == m_folders.end() ? std::vector<File>{} : it->second, 0, selection};
+    const Folder* listed = folderAt(folder);
+    m_listed = listed == nullptr ? std::nullopt
+                                 : std::optional(FolderIdentity{kVolume, listed->id});
+    m_cursor = Cursor{listed == nullptr ? std::vector<File>{} : listed->entries, 0, selection};
     return advance();
 }
 
@@ -48,50 +103,50 @@ Text Files::advance() {
     return Text();
 }
 
-TextView Files::separators() const {
-    return m_separator == u'\\' ? kWindowsSeparators : kPosixSeparators;
+std::unique_ptr<HeldFolder> Files::holdFolder(TextView folder, const FolderIdentity& identity) {
+    m_failures.call(Op::HoldFolder);
+    const Folder* named = folderAt(folder);
+    if (named == nullptr) {
+        throw Failure(kFileNotFound);
+    }
+    if (FolderIdentity{kVolume, named->id} != identity) {
+        throw Failure(kFolderReplaced);
+    }
+    return std::make_unique<Held>(*this, named->id, Text(folder));
 }
 
-bool Files::validName(TextView name) const {
-    return m_separator == u'\\' ? isStorableWindowsName(name) : isEntryName(name);
-}
-
-void Files::rename(TextView from, TextView to) {
+void Files::rename(std::uint64_t id, const Text& heldAs, TextView name, TextView newName) {
     m_failures.call(Op::Rename);
-    if (from.find(u'\0') != TextView::npos || to.find(u'\0') != TextView::npos) {
+    if (!isPlainName(name, separators()) || !isPlainName(newName, separators()) ||
+        (m_separator == u'\\' && !isStorableWindowsName(newName))) {
         throw Failure(kBadFileName);
     }
-    const auto [oldFolder, oldName] = splitPath(from, separators());
-    const auto [newFolder, newName] = splitPath(to, separators());
-    auto folder = m_folders.find(oldFolder);
+    const auto folder = m_folders.find(id);
     if (folder == m_folders.end()) {
         throw Failure(kFileNotFound);
     }
-    std::vector<File>& entries = folder->second;
-    auto named = [](TextView name) { return [name](const File& f) { return f.name == name; }; };
-    auto source = std::find_if(entries.begin(), entries.end(), named(oldName));
+    std::vector<File>& entries = folder->second.entries;
+    auto named = [](TextView wanted) {
+        return [wanted](const File& f) { return f.name == wanted; };
+    };
+    auto source = std::find_if(entries.begin(), entries.end(), named(name));
     if (source == entries.end() || (source->attributes & attributes::kDirectory) != 0) {
         throw Failure(kFileNotFound);
     }
-    if (newFolder != oldFolder || !validName(newName)) {
-        throw Failure(kBadFileName);
-    }
-    if (std::any_of(entries.begin(), entries.end(), named(newName)) ||
-        m_folders.find(Text(to) + m_separator) != m_folders.end()) {
+    if (std::any_of(entries.begin(), entries.end(), named(newName))) {
         throw Failure(kFileExists);
     }
     if (source->inUse) {
         throw Failure(kFileInUse);
     }
     source->name = Text(newName);
-    m_renames.push_back({Text(from), Text(to)});
+    m_renames.push_back({heldAs + Text(name), heldAs + Text(newName)});
 }
 
 std::vector<Text> Files::names(TextView folder) const {
     std::vector<Text> result;
-    auto it = m_folders.find(folder);
-    if (it != m_folders.end()) {
-        for (const File& f : it->second) {
+    if (const Folder* found = folderAt(folder)) {
+        for (const File& f : found->entries) {
             result.push_back(f.name);
         }
     }
@@ -101,13 +156,13 @@ std::vector<Text> Files::names(TextView folder) const {
 const File* Files::file(TextView path) const {
     // Not a structured binding: clang before 16 (the fuzz build) cannot capture one.
     const PathParts parts = splitPath(path, separators());
-    auto it = m_folders.find(parts.folder);
-    if (it == m_folders.end()) {
+    const Folder* found = folderAt(parts.folder);
+    if (found == nullptr) {
         return nullptr;
     }
-    auto f = std::find_if(it->second.begin(), it->second.end(),
+    auto f = std::find_if(found->entries.begin(), found->entries.end(),
                           [&](const File& entry) { return entry.name == parts.name; });
-    return f == it->second.end() ? nullptr : &*f;
+    return f == found->entries.end() ? nullptr : &*f;
 }
 
 }  // namespace tarvane::model

@@ -1,8 +1,9 @@
 // The in-memory file system: folders of named files with attribute flags and contents, the one
-// listing cursor over them, a rename that never overwrites, and failure switches for each call.
-// Depends on no operating system.
+// listing cursor over them, held folders whose renames never overwrite, and failure switches
+// for each call. Depends on no operating system.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -26,7 +27,7 @@ struct File {
 };
 
 struct Rename {
-    Text from, to;
+    Text from, to;  // the folder text the held folder was opened with, then the names
     bool operator==(const Rename&) const = default;
 };
 
@@ -41,20 +42,25 @@ class Files final : public tarvane::Files {
 
     char16_t separator() const override { return m_separator; }
 
-    // A folder as the listing receives its text (ending in the separator); its entries in
-    // listing order.
+    // A new folder, reached by the text a listing receives (ending in the separator); its
+    // entries in listing order. A text that named a folder before names the new one now.
     void addFolder(Text folderText, std::vector<File> entries);
+    // Another program exchanges the folders the two texts name (each text may name none).
+    void exchangeFolders(TextView first, TextView second);
 
     Text startListing(TextView folder, unsigned selection) override;
     Text nextName() override;
     void endListing() override;
+    std::optional<FolderIdentity> listedFolder() const override { return m_listed; }
 
-    // In place only: `to` must name an entry of the folder of `from`. Fails (Failure) and changes
-    // nothing when `from` names no file, when a file or folder named `to` exists (exact
-    // comparison), when the file is in use, or when the new name is one the modelled system
-    // refuses (Windows: isStorableWindowsName). The file keeps its place in the folder, its flags
-    // and its contents.
-    void rename(TextView from, TextView to) override;
+    // The folder the text names now, held by its identity: its renames reach it wherever texts
+    // lead later. Each rename fails (Failure) and changes nothing when the name names no file
+    // (a folder is none), when a file or folder of the new name exists (exact comparison),
+    // when the file is in use, or when a name breaks the modelled system's rules (a separator,
+    // "." or "..", and on Windows isStorableWindowsName for the new name). The file keeps its
+    // place in the folder, its flags and its contents.
+    std::unique_ptr<HeldFolder> holdFolder(TextView folder,
+                                           const FolderIdentity& identity) override;
 
     bool listingOpen() const { return m_cursor.has_value(); }
     // What a test sees; none of these counts as a call of the program.
@@ -62,22 +68,34 @@ class Files final : public tarvane::Files {
     const File* file(TextView path) const;
     // The renames that succeeded, in order.
     const std::vector<Rename>& renames() const { return m_renames; }
+    // Folders held now, by runs that have not ended.
+    int heldFolders() const { return m_held; }
 
   private:
+    class Held;
+    struct Folder {
+        std::uint64_t id = 0;
+        std::vector<File> entries;
+    };
     struct Cursor {
         std::vector<File> entries;
         std::size_t next = 0;
         unsigned selection = 0;
     };
     Text advance();
-    TextView separators() const;
-    bool validName(TextView name) const;
+    Folder* folderAt(TextView text);
+    const Folder* folderAt(TextView text) const;
+    void rename(std::uint64_t id, const Text& heldAs, TextView name, TextView newName);
 
     FailureSwitch& m_failures;
     char16_t m_separator;
-    std::map<Text, std::vector<File>, std::less<>> m_folders;
+    std::map<std::uint64_t, Folder> m_folders;
+    std::map<Text, std::uint64_t, std::less<>> m_texts;
+    std::uint64_t m_nextId = 1;
     std::optional<Cursor> m_cursor;
+    std::optional<FolderIdentity> m_listed;
     std::vector<Rename> m_renames;
+    int m_held = 0;
 };
 
 }  // namespace tarvane::model

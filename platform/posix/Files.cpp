@@ -58,6 +58,7 @@ void Directory::close() noexcept {
 Text Files::startListing(TextView folder, unsigned selection) {
     // The old listing goes first, so that a start that fails holds nothing.
     m_directory.close();
+    m_listed.reset();
     const std::string path = kernelPath(folder);
     DIR* stream = ::opendir(path.c_str());
     if (stream == nullptr) {
@@ -68,6 +69,15 @@ Text Files::startListing(TextView folder, unsigned selection) {
         throwSystemFailure(error);
     }
     m_directory = Directory(stream);
+    // The folder the stream reads, as the kernel tells it: the one a later run must find.
+    struct stat status;
+    if (::fstat(::dirfd(stream), &status) != 0) {
+        const int error = errno;
+        m_directory.close();
+        throwSystemFailure(error);
+    }
+    m_listed = FolderIdentity{static_cast<std::uint64_t>(status.st_dev),
+                              static_cast<std::uint64_t>(status.st_ino)};
     m_selection = selection;
     return advance();
 }
@@ -79,8 +89,12 @@ Text Files::nextName() {
     return advance();
 }
 
-void Files::rename(TextView from, TextView to) {
-    renameInPlace(from, to);
+std::unique_ptr<HeldFolder> Files::holdFolder(TextView folder, const FolderIdentity& identity) {
+    auto held = std::make_unique<Folder>(folder);
+    if (held->identity() != identity) {
+        throw Failure(kFolderReplaced);
+    }
+    return held;
 }
 
 void Files::endListing() {

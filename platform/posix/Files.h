@@ -48,7 +48,9 @@ class Files final : public tarvane::Files {
     Text startListing(TextView folder, unsigned selection) override;
     Text nextName() override;
     void endListing() override;
-    void rename(TextView from, TextView to) override;
+    std::optional<FolderIdentity> listedFolder() const override { return m_listed; }
+    std::unique_ptr<HeldFolder> holdFolder(TextView folder,
+                                           const FolderIdentity& identity) override;
 
   private:
     Text advance();
@@ -56,6 +58,7 @@ class Files final : public tarvane::Files {
     bool isFolder(const dirent& entry) const;
 
     Directory m_directory;  // open exactly while the listing has names left to yield
+    std::optional<FolderIdentity> m_listed;
     unsigned m_selection = 0;
 };
 

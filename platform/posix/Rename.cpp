@@ -150,16 +150,13 @@ int removeWhileItNames(int folder, const std::string& name, Identity identity) {
     return kChangedMeanwhile;
 }
 
-// One rename of an old name, looked at: the folder as the user typed it (links followed,
-// relative to the current folder, like the listing that found the name) and what the name
-// names in it, not followed if it is a link. From here on everything goes through the folder's
-// descriptor, so that a folder replaced meanwhile is not followed.
+// One rename of an old name in a held folder, looked at: what the name names there, not
+// followed if it is a link. Everything goes through the folder's descriptor, so that a folder
+// moved or replaced meanwhile is not followed.
 class CheckedEntry {
   public:
-    CheckedEntry(const std::string& folder, std::string oldName, std::string newName)
-        : m_folder(openFolder(folder)),
-          m_oldName(std::move(oldName)),
-          m_newName(std::move(newName)) {
+    CheckedEntry(int folder, std::string oldName, std::string newName)
+        : m_folder(folder), m_oldName(std::move(oldName)), m_newName(std::move(newName)) {
         struct stat status;
         if (::fstatat(this->folder(), m_oldName.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
             throwSystemFailure(errno);
@@ -240,18 +237,9 @@ class CheckedEntry {
     }
 
   private:
-    static int openFolder(const std::string& folder) {
-        const int fd =
-            ::open(folder.empty() ? "." : folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0) {
-            throwSystemFailure(errno);
-        }
-        return fd;
-    }
+    int folder() const noexcept { return m_folder; }
 
-    int folder() const noexcept { return m_folder.get(); }
-
-    Descriptor m_folder;
+    int m_folder;
     std::string m_oldName;
     std::string m_newName;
     Identity m_identity;
@@ -259,20 +247,47 @@ class CheckedEntry {
 
 }  // namespace
 
-void renameInPlace(TextView from, TextView to) {
-    renameInPlace(from, to, RenameStrategy::kNoReplace);
+Folder::Folder(TextView folder, RenameStrategy start) : m_start(start) {
+    // The kernel resolves the text as the listing's opendir did: links followed, empty parts,
+    // "." and ".." taken as the file system has them, relative to the current folder.
+    const std::string path = kernelPath(folder);
+    m_fd = ::open(path.empty() ? "." : path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (m_fd < 0) {
+        throwSystemFailure(errno);
+    }
+    struct stat status;
+    if (::fstat(m_fd, &status) != 0) {
+        const int error = errno;
+        ::close(m_fd);
+        throwSystemFailure(error);
+    }
+    m_identity = {static_cast<std::uint64_t>(status.st_dev),
+                  static_cast<std::uint64_t>(status.st_ino)};
+}
+
+Folder::~Folder() {
+    ::close(m_fd);
+}
+
+void Folder::rename(TextView name, TextView newName) {
+    // On Linux a name may hold anything but "/" and NUL, and both are refused here.
+    if (!isPlainName(name, kPosixSeparators) || !isPlainName(newName, kPosixSeparators)) {
+        throw Failure(kBadFileName);
+    }
+    const CheckedEntry entry(m_fd, kernelPath(name), kernelPath(newName));
+    if (m_start == RenameStrategy::kNoReplace && entry.renameNoReplace()) {
+        return;
+    }
+    entry.linkThenUnlink(m_start != RenameStrategy::kLinkByName);
 }
 
 void renameInPlace(TextView from, TextView to, RenameStrategy start) {
-    // On Linux a name may hold anything but "/" and NUL, and both are separators or refused here.
-    const TextView newName = checkInPlace(from, to, kPosixSeparators);
     const PathParts oldParts = splitPath(from, kPosixSeparators);
-    const CheckedEntry entry(kernelPath(oldParts.folder), kernelPath(oldParts.name),
-                             kernelPath(newName));
-    if (start == RenameStrategy::kNoReplace && entry.renameNoReplace()) {
-        return;
+    const PathParts newParts = splitPath(to, kPosixSeparators);
+    if (oldParts.folder != newParts.folder) {
+        throw Failure(kBadFileName);
     }
-    entry.linkThenUnlink(start != RenameStrategy::kLinkByName);
+    Folder(oldParts.folder, start).rename(oldParts.name, newParts.name);
 }
 
 }  // namespace tarvane::posix

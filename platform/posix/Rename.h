@@ -1,28 +1,54 @@
-// The Linux file rename: the one entry an old path names, renamed inside its own folder, never
-// over an existing name. Sees the kernel's calls and the program's text only; no toolkit.
+// The Linux file rename: a folder held open by its descriptor, and the one entry a name names
+// in it renamed there, never over an existing name. Sees the kernel's calls and the program's
+// text only; no toolkit.
 #pragma once
 
 #include "base/Text.h"
+#include "platform/Files.h"
 
 namespace tarvane::posix {
 
-// Gives the entry `from` the name `to`, both program texts with "/" as the separator ("\" is a
-// character of names like any other). The new path must name an entry of the old path's folder:
-// the same folder text exactly, then one name that is neither "." nor ".."; the old path must
-// hold no empty, "." or ".." part after its leading "/". The old path must name something that
-// is not a directory; a symbolic link is renamed itself, never its target. Contents, mode and
-// owner stay (the inode keeps its identity); an existing entry of the new name is never
-// replaced. Throws Failure, with nothing changed, when a check refuses the texts
-// (kBadFileName), the old path names a directory or nothing, another process changed the entry
-// while it was renamed, or the kernel refuses the rename (the system's own message).
-void renameInPlace(TextView from, TextView to);
-
-// How renameInPlace asks the kernel. kNoReplace is the normal start: renameat2 with
+// How a rename asks the kernel. kNoReplace is the normal start: renameat2 with
 // RENAME_NOREPLACE, falling back to kLinkThenUnlink where the file system refuses the flag.
 // kLinkThenUnlink links the opened file itself and, where the kernel refuses that, takes the
 // way of kLinkByName: a link by the old name, checked afterwards to be the opened file.
 // Starting at either link lets the fallback be exercised on any file system.
 enum class RenameStrategy { kNoReplace, kLinkThenUnlink, kLinkByName };
-void renameInPlace(TextView from, TextView to, RenameStrategy start);
+
+// A folder held open (O_PATH) from the moment it is made: every rename resolves its names in
+// the folder the descriptor holds, wherever that folder is moved, whatever takes its path.
+class Folder final : public HeldFolder {
+  public:
+    // Opens what `folder` names now ("/" as the separator; "\" is a character of names like
+    // any other; the empty text is the current folder): links followed, empty parts, "." and
+    // ".." resolved by the kernel, as opendir resolves them. Throws Failure (the system's
+    // message) when it names no folder.
+    explicit Folder(TextView folder, RenameStrategy start = RenameStrategy::kNoReplace);
+    ~Folder() override;
+    Folder(const Folder&) = delete;
+    Folder& operator=(const Folder&) = delete;
+
+    FolderIdentity identity() const { return m_identity; }
+
+    // Gives the entry `name` the name `newName`, both plain names of this folder (not empty,
+    // not "." or "..", no "/", no NUL). The entry must be something that is not a directory;
+    // a symbolic link is renamed itself, never its target. Contents, mode and owner stay (the
+    // inode keeps its identity); an existing entry of the new name is never replaced. Throws
+    // Failure, with nothing changed, when a check refuses a name (kBadFileName), the name
+    // names a directory or nothing, another process changed the entry while it was renamed
+    // (kChangedWhileRenaming), or the kernel refuses the rename (the system's own message).
+    void rename(TextView name, TextView newName) override;
+
+  private:
+    int m_fd = -1;
+    FolderIdentity m_identity;
+    RenameStrategy m_start;
+};
+
+// One rename by paths, for tests and benchmarks: the folder part of `from` (up to its last
+// "/") held as above, and its name renamed to the name part of `to`, whose folder part must be
+// the same text.
+void renameInPlace(TextView from, TextView to,
+                   RenameStrategy start = RenameStrategy::kNoReplace);
 
 }  // namespace tarvane::posix

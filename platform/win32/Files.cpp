@@ -50,8 +50,12 @@ bool namesFile(const std::wstring& folder) {
 Text Files::startListing(TextView folder, unsigned selection) {
     // The old listing goes first, so that a start that fails holds nothing.
     m_find.close();
+    m_listed.reset();
     const std::wstring folderUnits = widePath(folder);
     const std::wstring pattern = folderUnits + L"*";
+    // The folder is opened first and may not be moved or deleted until the listing has opened
+    // it too, so that the identity recorded is that of the folder listed.
+    const FileHandle listed(openFolder(folder, FILE_SHARE_READ | FILE_SHARE_WRITE));
     WIN32_FIND_DATAW found;
     FindHandle find(FindFirstFileW(pattern.c_str(), &found));
     if (!find) {
@@ -63,6 +67,9 @@ Text Files::startListing(TextView folder, unsigned selection) {
     }
     m_find = std::move(find);
     m_selection = selection;
+    if (listed) {
+        m_listed = folderIdentity(listed.get());
+    }
     return admittedFrom(found);
 }
 
@@ -78,8 +85,12 @@ void Files::endListing() {
     m_find.close();
 }
 
-void Files::rename(TextView from, TextView to) {
-    renameInPlace(from, to);
+std::unique_ptr<HeldFolder> Files::holdFolder(TextView folder, const FolderIdentity& identity) {
+    auto held = std::make_unique<Folder>(folder);
+    if (held->identity() != identity) {
+        throw Failure(kFolderReplaced);
+    }
+    return held;
 }
 
 bool Files::admits(const WIN32_FIND_DATAW& found) const {

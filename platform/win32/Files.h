@@ -19,7 +19,9 @@ class Files final : public tarvane::Files {
     Text startListing(TextView folder, unsigned selection) override;
     Text nextName() override;
     void endListing() override;
-    void rename(TextView from, TextView to) override;
+    std::optional<FolderIdentity> listedFolder() const override { return m_listed; }
+    std::unique_ptr<HeldFolder> holdFolder(TextView folder,
+                                           const FolderIdentity& identity) override;
 
   private:
     // The first admitted name from `found` onwards, or the empty text (the handle closed).
@@ -30,6 +32,7 @@ class Files final : public tarvane::Files {
 
     FindHandle m_find;  // open exactly while the listing has names left to yield
     unsigned m_selection = 0;
+    std::optional<FolderIdentity> m_listed;
 };
 
 }  // namespace tarvane::win32

@@ -1,6 +1,7 @@
-// The Windows rename through a handle of the file itself: the literal old path opened without
-// following a link, checked to be a file and the entry it is named by, then renamed through the
-// handle with SetFileInformationByHandle(FileRenameInfo), never replacing.
+// The Windows rename inside a held folder: the folder opened once as the listing read its text
+// and checked to be the listed one; each entry opened relative to that handle without following
+// a link, checked to be a file and the entry it is named by, then renamed through its handle
+// with FileRenameInformation relative to the same folder handle, never replacing.
 #include "platform/win32/Rename.h"
 
 #include <windows.h>
@@ -20,13 +21,6 @@ namespace tarvane::win32 {
 
 namespace {
 
-// CreateFileW takes a path after this prefix as written: no "." or ".." resolved, no trailing
-// "." or blank dropped, no device name recognised, no "/" read as a separator.
-constexpr wchar_t kLiteralPrefix[] = L"\\\\?\\";
-// The same path in the system's own form, for the rename record: the rename takes it as it is
-// whether or not the system converts a Win32 path there first.
-constexpr wchar_t kNtPrefix[] = L"\\??\\";
-
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 // A name a file can hold on Windows, read literally: none of \ / : * ? " < > | and no control
@@ -41,44 +35,6 @@ bool isLiteralName(TextView name) {
         }
     }
     return true;
-}
-
-// True when no part of `folder` is one that the Win32 path rules would read as another: not
-// empty (past the leading separators), not "." or "..", not ending in "." or a blank.
-bool readsAsWritten(TextView folder) {
-    const std::size_t start = folder.find_first_not_of(kWindowsSeparators);
-    if (start == TextView::npos) {
-        return true;  // empty, or a root alone
-    }
-    TextView rest = folder.substr(start);
-    while (!rest.empty()) {
-        const std::size_t end = rest.find_first_of(kWindowsSeparators);
-        const TextView part = rest.substr(0, end);
-        if (part.empty() || part.back() == u'.' || part.back() == u' ') {
-            return false;
-        }
-        if (end == TextView::npos) {
-            break;
-        }
-        rest.remove_prefix(end + 1);
-    }
-    return true;
-}
-
-std::wstring fullPathOf(const std::wstring& path) {
-    std::wstring full(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length =
-            GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-        if (length == 0) {
-            throwSystemFailure(GetLastError());
-        }
-        if (length < full.size()) {
-            full.resize(length);
-            return full;
-        }
-        full.resize(length);  // the size it asks for, its NUL included
-    }
 }
 
 // The system's name of the object `handle` is open on ("\Device\HarddiskVolume1\d\a.txt" on
@@ -124,119 +80,195 @@ std::wstring withoutTrailingDotsAndBlanks(std::wstring name) {
     return name;
 }
 
-// Throws unless `file` is open on the entry `name` of `folder` (both literal) itself. Wine opens
-// the target of a Unix symbolic link even with FILE_FLAG_OPEN_REPARSE_POINT, and a rename
-// through that handle moves the target, from wherever it lies; the object's own name tells.
-// It is compared with the name of the folder as the system reached it, so that the spelling of
-// the folder text (letter case, another drive onto the same folder) does not matter.
-void checkIsEntry(HANDLE file, const std::wstring& folder, const std::wstring& name) {
-    const FileHandle parent(CreateFileW((kLiteralPrefix + folder).c_str(), FILE_READ_ATTRIBUTES,
-                                        kShareAll, nullptr, OPEN_EXISTING,
-                                        FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    if (!parent) {
+}  // namespace
+
+namespace {
+
+// The native calls that take a root folder handle, from ntdll, which every process has loaded.
+struct Native {
+    using CreateFile = NTSTATUS(NTAPI*)(PHANDLE, ACCESS_MASK, POBJECT_ATTRIBUTES, PIO_STATUS_BLOCK,
+                                        PLARGE_INTEGER, ULONG, ULONG, ULONG, ULONG, PVOID, ULONG);
+    using SetInformation = NTSTATUS(NTAPI*)(HANDLE, PIO_STATUS_BLOCK, PVOID, ULONG, ULONG);
+    using ToDosError = ULONG(NTAPI*)(NTSTATUS);
+
+    CreateFile createFile = nullptr;
+    SetInformation setInformation = nullptr;
+    ToDosError toDosError = nullptr;
+
+    static const Native& get() {
+        static const Native native = [] {
+            Native n;
+            const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+            if (ntdll != nullptr) {
+                n.createFile = reinterpret_cast<CreateFile>(
+                    reinterpret_cast<void*>(GetProcAddress(ntdll, "NtCreateFile")));
+                n.setInformation = reinterpret_cast<SetInformation>(
+                    reinterpret_cast<void*>(GetProcAddress(ntdll, "NtSetInformationFile")));
+                n.toDosError = reinterpret_cast<ToDosError>(
+                    reinterpret_cast<void*>(GetProcAddress(ntdll, "RtlNtStatusToDosError")));
+            }
+            return n;
+        }();
+        if (native.createFile == nullptr || native.setInformation == nullptr ||
+            native.toDosError == nullptr) {
+            throwSystemFailure(ERROR_PROC_NOT_FOUND);
+        }
+        return native;
+    }
+
+    [[noreturn]] void fail(NTSTATUS status) const { throwSystemFailure(toDosError(status)); }
+};
+
+constexpr ULONG kFileOpen = 1;                        // FILE_OPEN
+constexpr ULONG kNonDirectoryFile = 0x00000040;       // FILE_NON_DIRECTORY_FILE
+constexpr ULONG kSynchronousIoNonAlert = 0x00000020;  // FILE_SYNCHRONOUS_IO_NONALERT
+constexpr ULONG kOpenReparsePoint = 0x00200000;       // FILE_OPEN_REPARSE_POINT
+constexpr ULONG kFileRenameInformation = 10;
+
+UNICODE_STRING unicodeOf(const std::wstring& name) {
+    UNICODE_STRING string;
+    string.Buffer = const_cast<wchar_t*>(name.c_str());
+    string.Length = static_cast<USHORT>(name.size() * sizeof(wchar_t));
+    string.MaximumLength = string.Length;
+    return string;
+}
+
+// Opens the entry `name` of the folder `root` itself: a link is not followed, a folder is not
+// opened. Resolves nothing but the one name, relative to the handle. The comparison is exact,
+// so that of two names that differ in case only the listed one is opened.
+HANDLE openEntry(HANDLE root, const std::wstring& name, ACCESS_MASK access) {
+    const Native& native = Native::get();
+    if (name.size() * sizeof(wchar_t) > 0xFFFE) {
+        throwSystemFailure(ERROR_FILENAME_EXCED_RANGE);
+    }
+    UNICODE_STRING string = unicodeOf(name);
+    OBJECT_ATTRIBUTES attributes;
+    InitializeObjectAttributes(&attributes, &string, 0, root, nullptr);
+    IO_STATUS_BLOCK status;
+    HANDLE handle = nullptr;
+    const NTSTATUS result = native.createFile(
+        &handle, access | SYNCHRONIZE, &attributes, &status, nullptr, 0, kShareAll, kFileOpen,
+        kNonDirectoryFile | kSynchronousIoNonAlert | kOpenReparsePoint, nullptr, 0);
+    if (result < 0) {
+        native.fail(result);
+    }
+    return handle;
+}
+
+}  // namespace
+
+HANDLE openFolder(TextView folder, DWORD share) {
+    // The Win32 reading of the text, as FindFirstFileW reads the folder part of its pattern:
+    // relative to the current folder, "\" the root of the current drive, both slashes, empty
+    // parts, "." and ".." resolved as the system resolves them.
+    const std::wstring path = folder.empty() ? std::wstring(L".\\") : widePath(folder);
+    return CreateFileW(path.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                       share, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+std::optional<FolderIdentity> folderIdentity(HANDLE handle) {
+    BY_HANDLE_FILE_INFORMATION information;
+    if (!GetFileInformationByHandle(handle, &information) ||
+        (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        return std::nullopt;
+    }
+    return FolderIdentity{information.dwVolumeSerialNumber,
+                          (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) |
+                              information.nFileIndexLow};
+}
+
+Folder::Folder(TextView folder)
+    // Others may read and write in the folder, but not move or delete it while it is held.
+    : m_handle(openFolder(folder, FILE_SHARE_READ | FILE_SHARE_WRITE)) {
+    if (!m_handle) {
         throwSystemFailure(GetLastError());
     }
-    std::wstring prefix = objectNameOf(parent.get());
-    const std::wstring actual = objectNameOf(file);
-    if (prefix.empty() || actual.empty()) {
+    const std::optional<FolderIdentity> identity = folderIdentity(m_handle.get());
+    if (!identity) {
+        throwSystemFailure(ERROR_DIRECTORY);
+    }
+    m_identity = *identity;
+    m_objectName = objectNameOf(m_handle.get());
+    if (m_objectName.empty()) {
         throw Failure(kBadFileName);
     }
-    if (prefix.back() != L'\\') {
-        prefix += L'\\';
+    if (m_objectName.back() != L'\\') {
+        m_objectName += L'\\';
     }
-    if (actual == prefix + name) {
+}
+
+void Folder::checkIsEntry(HANDLE file, const std::wstring& name) const {
+    // Wine opens the target of a Unix symbolic link even with FILE_OPEN_REPARSE_POINT, and a
+    // rename through that handle moves the target, from wherever it lies; the object's own
+    // name tells.
+    const std::wstring actual = objectNameOf(file);
+    if (actual.empty()) {
+        throw Failure(kBadFileName);
+    }
+    if (actual == m_objectName + name) {
         return;
     }
     // Wine names every object without the trailing "." or blank of its name, so "x." reads
     // as "x" there. It is still the entry unless "x" names that very object (a link "x." to x).
     const std::wstring shorter = withoutTrailingDotsAndBlanks(name);
-    if (shorter.empty() || shorter == name || actual != prefix + shorter) {
+    if (shorter.empty() || shorter == name || actual != m_objectName + shorter) {
         throw Failure(kBadFileName);
     }
-    const FileHandle other(CreateFileW(
-        (kLiteralPrefix + folder + shorter).c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
-        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-    if (other && sameFile(file, other.get())) {
+    HANDLE other = nullptr;
+    try {
+        other = openEntry(m_handle.get(), shorter, FILE_READ_ATTRIBUTES);
+    } catch (const Failure&) {
+        return;  // no such entry, or a folder: not the file opened
+    }
+    const FileHandle owned(other);
+    if (sameFile(file, owned.get())) {
         throw Failure(kBadFileName);
     }
 }
 
-void renameThrough(HANDLE file, const std::wstring& target) {
-    const std::size_t nameBytes = target.size() * sizeof(wchar_t);
+void Folder::rename(TextView name, TextView newName) {
+    // Wine accepts names Windows refuses, so the rules on the names are the program's own and
+    // come before any call. The old name may be any name a file can hold, even one the Win32
+    // path rules would change ("photos.", "con"): names relative to a handle are taken as
+    // written.
+    if (!isPlainName(name, kWindowsSeparators) || !isLiteralName(name) ||
+        !isPlainName(newName, kWindowsSeparators) || !isStorableWindowsName(newName)) {
+        throw Failure(kBadFileName);
+    }
+    const std::wstring oldUnits = wide(name);
+    const std::wstring newUnits = wide(newName);
+    // DELETE is what a rename needs; it is granted for a read-only file too, whose flags stay.
+    const FileHandle file(openEntry(m_handle.get(), oldUnits, DELETE | FILE_READ_ATTRIBUTES));
+    checkIsEntry(file.get(), oldUnits);
+
+    const Native& native = Native::get();
+    const std::size_t nameBytes = newUnits.size() * sizeof(wchar_t);
     const std::size_t bytes = offsetof(FILE_RENAME_INFO, FileName) + nameBytes + sizeof(wchar_t);
     std::vector<FILE_RENAME_INFO> record((bytes + sizeof(FILE_RENAME_INFO) - 1) /
                                          sizeof(FILE_RENAME_INFO));
     FILE_RENAME_INFO& info = record.front();
     info.ReplaceIfExists = FALSE;
-    info.RootDirectory = nullptr;  // the full path: Wine reads a bare name from the current folder
+    info.RootDirectory = m_handle.get();  // the new name alone, in the held folder
     info.FileNameLength = static_cast<DWORD>(nameBytes);
-    std::memcpy(info.FileName, target.c_str(), nameBytes + sizeof(wchar_t));
-    if (!SetFileInformationByHandle(file, FileRenameInfo, &info, static_cast<DWORD>(bytes))) {
-        throwSystemFailure(GetLastError());
+    std::memcpy(info.FileName, newUnits.c_str(), nameBytes + sizeof(wchar_t));
+    IO_STATUS_BLOCK status;
+    // The native call, not SetFileInformationByHandle: Wine's converts the name to a path
+    // relative to the current folder and drops the root handle.
+    const NTSTATUS result = native.setInformation(file.get(), &status, &info,
+                                                  static_cast<ULONG>(bytes),
+                                                  kFileRenameInformation);
+    if (result < 0) {
+        native.fail(result);
     }
-}
-
-}  // namespace
-
-Text literalFolder(TextView folder) {
-    // "\??\" starts a path in the system's own form, which the listing takes as it is but the
-    // Win32 reading below would take as a folder "??" on the current drive.
-    if (!readsAsWritten(folder) || folder.starts_with(u"\\??\\")) {
-        throw Failure(kBadFileName);
-    }
-    // The listing read the folder text through the same rules, so this is the folder it listed.
-    std::wstring full = fullPathOf(folder.empty() ? std::wstring(L".\\") : widePath(folder));
-    if (full.empty() || full.back() != L'\\') {
-        full += L'\\';
-    }
-    if (full.starts_with(kLiteralPrefix)) {
-        full.erase(0, 4);
-    } else if (full.starts_with(L"\\\\.\\") || full.starts_with(L"\\??\\")) {
-        throw Failure(kBadFileName);  // a device, not a folder of files
-    } else if (full.starts_with(L"\\\\")) {
-        full.replace(0, 2, L"UNC\\");
-    } else if (full.size() < 3 || full[1] != L':' || full[2] != L'\\') {
-        throw Failure(kBadFileName);
-    }
-    return textOf(full.data(), full.size());
 }
 
 void renameInPlace(TextView from, TextView to) {
-    // Both Windows and Wine resolve ".." by text, and Wine accepts names Windows refuses, so the
-    // rules on the texts are the program's own and come before any call.
-    const TextView newName = checkInPlace(from, to, kWindowsSeparators);
     const PathParts oldParts = splitPath(from, kWindowsSeparators);
-    if (!isStorableWindowsName(newName) || !isLiteralName(oldParts.name)) {
+    const PathParts newParts = splitPath(to, kWindowsSeparators);
+    if (oldParts.folder != newParts.folder) {
         throw Failure(kBadFileName);
     }
-    const std::wstring folder = wide(literalFolder(oldParts.folder));
-    const std::wstring oldName = wide(oldParts.name);
-
-    // DELETE is what a rename needs; it is granted for a read-only file too, whose flags stay.
-    const FileHandle file(
-        CreateFileW((kLiteralPrefix + folder + oldName).c_str(), DELETE | FILE_READ_ATTRIBUTES,
-                    kShareAll, nullptr, OPEN_EXISTING,
-                    FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-    if (!file) {
-        throwSystemFailure(GetLastError());
-    }
-    // The basic record alone: under Wine the full one asks for the volume too, which costs
-    // several times as much.
-    FILE_BASIC_INFO information;
-    if (!GetFileInformationByHandleEx(file.get(), FileBasicInfo, &information,
-                                      sizeof information)) {
-        throwSystemFailure(GetLastError());
-    }
-    if (information.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-        throwSystemFailure(ERROR_FILE_NOT_FOUND);  // a folder is no file of that name
-    }
-    checkIsEntry(file.get(), folder, oldName);
-
-    const std::wstring newPath = folder + wide(newName);
-    // Under Wine a Unix symbolic link that leads nowhere is seen by no call (not listed, no
-    // attributes), and the rename takes the name for free and replaces the link. Nothing here
-    // can see it either; Windows refuses any existing entry in the rename itself.
-    renameThrough(file.get(), kNtPrefix + newPath);
+    Folder(oldParts.folder).rename(oldParts.name, newParts.name);
 }
 
 }  // namespace tarvane::win32

@@ -1,33 +1,57 @@
-// The Windows file rename: the one file an entry names renamed inside its own folder, never a
-// folder, never over an existing name. Sees <windows.h> in its source only; no window.
+// The Windows file rename: a folder held open by a handle, and the one file an entry names
+// renamed inside it, never a folder, never over an existing name. Sees <windows.h>; no window.
 #pragma once
 
+#include <windows.h>
+
+#include <optional>
+#include <string>
+
 #include "base/Text.h"
+#include "platform/Files.h"
+#include "platform/win32/Handles.h"
 
 namespace tarvane::win32 {
 
-// Gives the file `from` the name `to`, both paths in the program's text, or fails and changes
-// nothing.
-//
-// The texts: the new path must name an entry of the old path's folder (the same folder text,
-// then one name; no empty, "." or ".." part anywhere in the old path), and the new name must be
-// one Windows stores as written (base/InPlace.h). The old name may be any name a file can hold,
-// including those the Win32 path rules would change (a trailing "." or blank, a device name),
-// because it is passed in the literal "\\?\" form: "d\photos." names the file "photos.", never
-// the folder "d\photos". The folder text is made absolute as Windows reads it (relative to the
-// current folder, "\" the root of the current drive), which is how the listing read it; a
-// folder part that this reading would change (one ending in "." or a blank) is refused.
-//
-// The object: the old path is opened itself (a link is not followed), must not be a folder, and
-// the opened object must be the entry of that folder under that name; the rename then goes
-// through the handle, without replacing. Throws Failure: kBadFileName for a refused text or an
-// object that is not that entry, else the system's message for the failing call.
-void renameInPlace(TextView from, TextView to);
+// Opens the folder `folder` names now, read as FindFirstFileW reads the folder part of a
+// pattern (the empty text is the current folder), for listing and as a root for names; `share`
+// is what others may do with it meanwhile. INVALID_HANDLE_VALUE on failure, as CreateFileW.
+HANDLE openFolder(TextView folder, DWORD share);
 
-// The absolute form of `folder` (a folder text ending in a separator, or empty for the current
-// folder) as it follows the literal prefix: "C:\Data\", "UNC\server\share\d\" for a network
-// path. Throws Failure (kBadFileName) for a text Windows would read as another folder or one
-// that names a device.
-Text literalFolder(TextView folder);
+// The volume serial number and file ID of the folder `handle` is open on; nothing when the
+// system tells neither or the object is no folder.
+std::optional<FolderIdentity> folderIdentity(HANDLE handle);
+
+// A folder held open from the moment it is made: each rename opens the entry relative to the
+// handle and renames it relative to the handle, so no path is resolved again, and the folder
+// cannot be moved or deleted while it is held (others may still read and write in it).
+class Folder final : public HeldFolder {
+  public:
+    // Throws Failure (the system's message) when `folder` names no folder.
+    explicit Folder(TextView folder);
+
+    FolderIdentity identity() const { return m_identity; }
+
+    // Gives the file `name` the name `newName`, or fails and changes nothing. `name` may be any
+    // name a file can hold, also one the Win32 path rules would change (a trailing "." or
+    // blank, a device name), since names relative to a handle are taken as written; `newName`
+    // must be one Windows stores as written (base/InPlace.h). Neither may hold a separator.
+    // The entry is opened itself (a link is not followed), must not be a folder, and must be
+    // the entry of this folder under that name; the rename goes through its handle without
+    // replacing. Throws Failure: kBadFileName for a refused name or an object that is not that
+    // entry, else the system's message for the failing call.
+    void rename(TextView name, TextView newName) override;
+
+  private:
+    void checkIsEntry(HANDLE file, const std::wstring& name) const;
+
+    FileHandle m_handle;
+    FolderIdentity m_identity;
+    std::wstring m_objectName;  // the system's name of the folder, ending in "\"
+};
+
+// One rename by paths, for tests and benchmarks: the folder part of `from` held as above and
+// its name renamed to the name part of `to`, whose folder part must be the same text.
+void renameInPlace(TextView from, TextView to);
 
 }  // namespace tarvane::win32

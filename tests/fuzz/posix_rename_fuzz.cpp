@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "base/Failure.h"
+#include "base/InPlace.h"
 #include "base/Text.h"
 #include "platform/posix/Files.h"
 #include "platform/posix/Rename.h"
@@ -233,7 +234,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     bool renamed = true;
     try {
         if (way == 0) {
-            files.rename(entry, newPath);
+            // As the add-extension run asks it: the listed folder held, the entry's name in it.
+            const auto held = files.holdFolder(folderText, files.listedFolder().value());
+            const tarvane::TextView oldName =
+                tarvane::nameInFolder(entry, folderText, tarvane::kPosixSeparators);
+            held->rename(oldName, tarvane::Text(oldName) + u'.' + extension);
         } else {
             tarvane::posix::renameInPlace(entry, newPath,
                                           way == 1 ? tarvane::posix::RenameStrategy::kLinkThenUnlink

@@ -1,7 +1,7 @@
 // Fuzz target: the in-place and name rules against a reading of them written here on its own.
-// Every pair that checkInPlace accepts keeps the rename in the old path's folder, with an old
-// path of plain parts and a new name that is an entry name; on Windows a name that passes
-// isStorableWindowsName is stored as written.
+// Every entry that nameInFolder accepts is the listed folder's text followed by one plain name,
+// which can take the system nowhere else; on Windows a name that passes isStorableWindowsName
+// is stored as written.
 #include <cstddef>
 #include <cstdint>
 
@@ -45,25 +45,14 @@ bool holdsNul(TextView text) {
     return false;
 }
 
-// Past the leading separators, every part between two separators or the end names an entry.
-bool plainPath(TextView path, System system) {
-    std::size_t at = 0;
-    while (at < path.size() && system.separates(path[at])) {
-        ++at;
-    }
-    if (at == path.size()) {
-        return false;
-    }
-    std::size_t partStart = at;
-    for (; at <= path.size(); ++at) {
-        if (at == path.size() || system.separates(path[at])) {
-            if (!entryName(path.substr(partStart, at - partStart))) {
-                return false;
-            }
-            partStart = at + 1;
+// One part of a path alone: an entry name with no separator and no NUL.
+bool plainName(TextView name, System system) {
+    for (char16_t unit : name) {
+        if (unit == 0 || system.separates(unit)) {
+            return false;
         }
     }
-    return true;
+    return entryName(name);
 }
 
 char16_t asciiUpper(char16_t unit) {
@@ -107,14 +96,6 @@ bool storableWindowsName(TextView name) {
     return name.back() != u'.' && name.back() != u' ';
 }
 
-bool inPlace(TextView from, TextView to, System system) {
-    const std::size_t oldName = nameStart(from, system);
-    const std::size_t newName = nameStart(to, system);
-    return !holdsNul(from) && !holdsNul(to) && plainPath(from, system) &&
-           from.substr(0, oldName) == to.substr(0, newName) && entryName(from.substr(oldName)) &&
-           entryName(to.substr(newName));
-}
-
 void checkSplit(TextView path, System system) {
     const tarvane::PathParts parts = tarvane::splitPath(path, system.separators());
     FUZZ_CHECK(Text(parts.folder) + Text(parts.name) == path);
@@ -141,34 +122,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     tarvane::fuzz::FuzzInput input(data, size);
     const std::uint8_t flags = input.byte();
     const System system{(flags & 1) != 0};
-    const Text from = input.text();
-    // Half the pairs are built as the add-extension run builds them.
-    const Text to = (flags & 2) != 0 ? from + u'.' + input.text() : input.text();
+    const Text folder = input.text();
+    // Half the entries are built as the search builds them: the listed folder's text, a name.
+    const Text entry = (flags & 2) != 0 ? folder + input.text() : input.text();
 
-    checkSplit(from, system);
-    checkSplit(to, system);
-    FUZZ_CHECK(tarvane::isPlainPath(from, system.separators()) == plainPath(from, system));
-    FUZZ_CHECK(tarvane::isPlainPath(to, system.separators()) == plainPath(to, system));
-    checkName(from.substr(nameStart(from, system)));
-    checkName(to.substr(nameStart(to, system)));
-    checkName(from);
+    checkSplit(folder, system);
+    checkSplit(entry, system);
+    checkName(entry.substr(nameStart(entry, system)));
+    checkName(entry);
+    const TextView rest =
+        entry.size() >= folder.size() ? TextView(entry).substr(folder.size()) : TextView();
+    FUZZ_CHECK(tarvane::isPlainName(rest, system.separators()) == plainName(rest, system));
 
     bool accepted = true;
-    TextView newName;
+    TextView name;
     try {
-        newName = tarvane::checkInPlace(from, to, system.separators());
+        name = tarvane::nameInFolder(entry, folder, system.separators());
     } catch (const tarvane::Failure&) {
         accepted = false;
     }
-    FUZZ_CHECK(accepted == inPlace(from, to, system));
+    const bool inFolder = entry.size() >= folder.size() && entry.substr(0, folder.size()) == folder;
+    FUZZ_CHECK(accepted == (inFolder && plainName(rest, system)));
     if (accepted) {
-        // The new path is the old path's folder followed by the returned name, and nothing
-        // in either path can take the system anywhere else.
-        const std::size_t folderEnd = nameStart(from, system);
-        FUZZ_CHECK(Text(from.substr(0, folderEnd)) + Text(newName) == to);
-        FUZZ_CHECK(entryName(newName) && nameStart(newName, system) == 0);
-        FUZZ_CHECK(plainPath(from, system) && plainPath(to, system));
-        FUZZ_CHECK(!holdsNul(from) && !holdsNul(to));
+        // The entry is the folder's text followed by the returned name, and the name holds
+        // nothing that can take the system anywhere else.
+        FUZZ_CHECK(folder + Text(name) == entry);
+        FUZZ_CHECK(entryName(name) && nameStart(name, system) == 0 && !holdsNul(name));
     }
     return 0;
 }

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "base/Failure.h"
+#include "base/InPlace.h"
 #include "platform/posix/Rename.h"
 #include "tests/posix/TempFolder.h"
 
@@ -338,7 +339,15 @@ struct MatrixCase {
     Text failure;
     // When not empty, the current folder (under the root) and `from`, `to` are taken from it.
     std::string current;
+    // The folder text the listing was given, as typed; empty: the folder part of `from`.
+    std::string folder = {};
 };
+
+// The same case with the entries listed from `folder`.
+MatrixCase listedFrom(std::string folder, MatrixCase c) {
+    c.folder = std::move(folder);
+    return c;
+}
 
 MatrixCase renamed(const char* what, std::string from, std::string to) {
     return {what, from, to, from, to, Text(), ""};
@@ -364,18 +373,29 @@ std::vector<MatrixCase> matrixCases() {
         refused("a missing folder", "top/gone/a.txt", "top/gone/a.txt.bak", missing),
         refused("a file as the folder", "top/in/a.txt/x", "top/in/a.txt/x.bak",
                 systemMessage(ENOTDIR)),
-        // Entries that reach their file by the system's reading of ".", ".." or "//".
-        refused("through . higher up", "top/./in/a.txt", "top/./in/a.txt.bak", kBadFileName),
-        refused("through ..", "top/in/../outside.txt", "top/in/../outside.txt.bak", kBadFileName),
-        refused("through ./..", "top/in/./../outside.txt", "top/in/./../outside.txt.bak",
-                kBadFileName),
-        refused("through sub/../..", "top/in/sub/../../outside.txt",
-                "top/in/sub/../../outside.txt.bak", kBadFileName),
-        refused("dir/sub/../a", "top/in/sub/../a.txt", "top/in/sub/../a.txt.bak", kBadFileName),
-        refused("dir/./a", "top/in/./a.txt", "top/in/./a.txt.bak", kBadFileName),
-        refused("dir//a", "top/in//a.txt", "top/in//a.txt.bak", kBadFileName),
-        refused("ending in /", "top/in/sub/", "top/in/sub/.bak", kBadFileName),
-        refused("ending in ..", "top/in/sub/..", "top/in/sub/...bak", kBadFileName),
+        // The folder as typed is the system's to resolve: empty parts, "." and "..".
+        renamed("through . higher up", "top/./in/a.txt", "top/./in/a.txt.bak"),
+        renamed("dir//a", "top/in//a.txt", "top/in//a.txt.bak"),
+        renamed("a folder typed with //", "top//in/a.txt", "top//in/a.txt.bak"),
+        renamed("a folder typed with ..", "top/in/sub/../a.txt", "top/in/sub/../a.txt.bak"),
+        renamed("a folder typed as in/..", "top/in/../outside.txt", "top/in/../outside.txt.bak"),
+        // Entries whose name part leaves the listed folder: refused before any call.
+        listedFrom("top/in/", refused("through ..", "top/in/../outside.txt",
+                                      "top/in/../outside.txt.bak", kBadFileName)),
+        listedFrom("top/in/", refused("through ./..", "top/in/./../outside.txt",
+                                      "top/in/./../outside.txt.bak", kBadFileName)),
+        listedFrom("top/in/", refused("through sub/../..", "top/in/sub/../../outside.txt",
+                                      "top/in/sub/../../outside.txt.bak", kBadFileName)),
+        listedFrom("top/in/", refused("into a sub-folder", "top/in/sub/inner.txt",
+                                      "top/in/sub/inner.txt.bak", kBadFileName)),
+        listedFrom("top/in/",
+                   refused("dir/./a", "top/in/./a.txt", "top/in/./a.txt.bak", kBadFileName)),
+        listedFrom("top/in/",
+                   refused("ending in /", "top/in/sub/", "top/in/sub/.bak", kBadFileName)),
+        listedFrom("top/in/",
+                   refused("ending in ..", "top/in/sub/..", "top/in/sub/...bak", kBadFileName)),
+        listedFrom("top/in/", refused("another folder's entry", "top/sibling/a.txt",
+                                      "top/sibling/a.txt.bak", kBadFileName)),
         // Names holding "\" are names like any other: renamed themselves, in their folder.
         renamed("planted ..\\..\\etc\\passwd", "top/in/..\\..\\etc\\passwd",
                 "top/in/..\\..\\etc\\passwd.bak"),
@@ -405,8 +425,10 @@ std::vector<MatrixCase> matrixCases() {
     const std::pair<const char*, MatrixCase> relativeCases[] = {
         {"top", renamed("relative", "in/a.txt", "in/a.txt.bak")},
         {"top/in", renamed("a bare name", "a.txt", "a.txt.bak")},
-        {"top/in",
-         refused("relative through ..", "../outside.txt", "../outside.txt.bak", kBadFileName)},
+        {"top/in", renamed("a folder typed as ..", "../outside.txt", "../outside.txt.bak")},
+        {"top/in", renamed("a folder typed as ./", "./a.txt", "./a.txt.bak")},
+        {"top/in", listedFrom("./", refused("relative through ..", "./../outside.txt",
+                                            "./../outside.txt.bak", kBadFileName))},
         {"top/in", refused("a bare folder name", "sub", "sub.bak", isFolder)},
     };
     for (auto [current, relative] : relativeCases) {
@@ -428,20 +450,33 @@ TEST_P(RenameTest, FaultMatrixChangesNothingButTheOneEntryNamed) {
         auto expected = snapshot(root.path());
         auto expectedInodes = inodesOf(root.path());
         if (!c.renamedFrom.empty()) {
-            ASSERT_EQ(expected.count(c.renamedFrom), 1u);
-            expected[c.renamedTo] = expected[c.renamedFrom];
-            expected.erase(c.renamedFrom);
-            expectedInodes[c.renamedTo] = expectedInodes[c.renamedFrom];
-            expectedInodes.erase(c.renamedFrom);
+            // The snapshot names every entry by its plain path under the root.
+            const std::string from = fs::path(c.renamedFrom).lexically_normal();
+            const std::string to = fs::path(c.renamedTo).lexically_normal();
+            ASSERT_EQ(expected.count(from), 1u);
+            expected[to] = expected[from];
+            expected.erase(from);
+            expectedInodes[to] = expectedInodes[from];
+            expectedInodes.erase(from);
         }
 
+        // As the add-extension run renames: the listed folder held, each entry's name in it.
+        const auto renameListed = [&](const std::string& from, const std::string& to,
+                                      const std::string& folder) {
+            const Text folderText = programText(folder);
+            Folder held(folderText, GetParam());
+            held.rename(nameInFolder(programText(from), folderText, kPosixSeparators),
+                        nameInFolder(programText(to), folderText, kPosixSeparators));
+        };
+        const std::string folder =
+            c.folder.empty() ? c.from.substr(0, c.from.rfind('/') + 1) : c.folder;
         Text failure;
         if (c.current.empty()) {
             failure = failureOf(
-                [&] { rename(programText(root.at(c.from)), programText(root.at(c.to))); });
+                [&] { renameListed(root.at(c.from), root.at(c.to), root.at(folder)); });
         } else {
             const CurrentFolder inside(root.at(c.current));
-            failure = failureOf([&] { rename(programText(c.from), programText(c.to)); });
+            failure = failureOf([&] { renameListed(c.from, c.to, folder); });
         }
 
         EXPECT_EQ(failure, c.renamedFrom.empty() ? c.failure : Text());

@@ -16,38 +16,44 @@ std::string shown(TextView text) {
     return out;
 }
 
-TEST(InPlace, AcceptsOnlyANewNameInThePlainOldPathsFolder) {
+TEST(InPlace, AnEntryMustBeTheListedFolderTextAndOnePlainName) {
     const struct {
-        Text from, to;
+        Text entry, folder;
         TextView separators;
-        bool accepted;
+        const char16_t* name;  // nullptr: refused
     } cases[] = {
-        {u"C:\\D\\a.txt", u"C:\\D\\a.txt.bak", kWindowsSeparators, true},
-        {u"C:/D/a.txt", u"C:/D/a.txt.bak", kWindowsSeparators, true},
-        {u"\\\\server\\share\\a", u"\\\\server\\share\\b", kWindowsSeparators, true},
-        {u"a", u"a.bak", kWindowsSeparators, true},
-        {u"C:\\D\\a.txt", u"C:\\E\\a.txt", kWindowsSeparators, false},
-        {u"C:\\D\\a.txt", u"C:\\D\\sub\\a.txt", kWindowsSeparators, false},
-        {u"C:\\D\\..\\outside.txt", u"C:\\D\\..\\outside.txt.bak", kWindowsSeparators, false},
-        {u"C:\\D\\.\\..\\o", u"C:\\D\\.\\..\\o.bak", kWindowsSeparators, false},
-        {u"C:\\D\\sub\\..\\..\\o", u"C:\\D\\sub\\..\\..\\o.bak", kWindowsSeparators, false},
-        {u"C:\\D\\\\a", u"C:\\D\\\\a.bak", kWindowsSeparators, false},
-        {u"C:\\D\\a", u"C:\\D\\..", kWindowsSeparators, false},
-        {u"C:\\D\\a", u"C:\\D\\", kWindowsSeparators, false},
-        {u"/home/u/..\\..\\etc\\passwd", u"/home/u/..\\..\\etc\\passwd.bak", kPosixSeparators,
-         true},
-        {u"/home/u/a", u"/home/u/a.\\..\\b", kPosixSeparators, true},
-        {u"/home/u/a", u"/home/u/a./../b", kPosixSeparators, false},
-        {u"/home/u/../etc/passwd", u"/home/u/../etc/passwd.bak", kPosixSeparators, false},
-        {u"/", u"/a", kPosixSeparators, false},
-        {Text(u"/d/a\0b", 6), Text(u"/d/a\0b.bak", 10), kPosixSeparators, false},
+        {u"C:\\D\\a.txt", u"C:\\D\\", kWindowsSeparators, u"a.txt"},
+        // The folder text is the system's to resolve: empty parts, "." and ".." in it are fine.
+        {u"C:/Data/\\a.txt", u"C:/Data/\\", kWindowsSeparators, u"a.txt"},
+        {u"C:\\Data\\\\a", u"C:\\Data\\\\", kWindowsSeparators, u"a"},
+        {u"..\\photos\\p.jpg", u"..\\photos\\", kWindowsSeparators, u"p.jpg"},
+        {u".\\a", u".\\", kWindowsSeparators, u"a"},
+        {u"C:\\D\\sub\\..\\a", u"C:\\D\\sub\\..\\", kWindowsSeparators, u"a"},
+        {u"\\a", u"\\", kWindowsSeparators, u"a"},
+        {u"/tmp//Data/a", u"/tmp//Data/", kPosixSeparators, u"a"},
+        {u"sub/../a", u"sub/../", kPosixSeparators, u"a"},
+        // On Linux "\" is a character of names like any other.
+        {u"/home/u/..\\..\\etc\\passwd", u"/home/u/", kPosixSeparators,
+         u"..\\..\\etc\\passwd"},
+        // The name part keeps every refusal: a separator (a sub-folder, a replacement that
+        // made one), "." or "..", empty, a NUL, another folder's text.
+        {u"C:\\D\\sub\\s.txt", u"C:\\D\\", kWindowsSeparators, nullptr},
+        {u"C:\\D\\sub/s.txt", u"C:\\D\\", kWindowsSeparators, nullptr},
+        {u"/d/sub/s.txt", u"/d/", kPosixSeparators, nullptr},
+        {u"C:\\D\\..", u"C:\\D\\", kWindowsSeparators, nullptr},
+        {u"/d/.", u"/d/", kPosixSeparators, nullptr},
+        {u"/d/", u"/d/", kPosixSeparators, nullptr},
+        {u"C:\\E\\a.txt", u"C:\\D\\", kWindowsSeparators, nullptr},
+        {u"C:\\Da.txt", u"C:\\D\\", kWindowsSeparators, nullptr},
+        {u"c:\\d\\a.txt", u"C:\\D\\", kWindowsSeparators, nullptr},
+        {Text(u"/d/a\0b", 6), u"/d/", kPosixSeparators, nullptr},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(shown(c.from) + " -> " + shown(c.to));
-        if (c.accepted) {
-            EXPECT_EQ(checkInPlace(c.from, c.to, c.separators), splitPath(c.to, c.separators).name);
+        SCOPED_TRACE(shown(c.entry) + " in " + shown(c.folder));
+        if (c.name != nullptr) {
+            EXPECT_EQ(nameInFolder(c.entry, c.folder, c.separators), TextView(c.name));
         } else {
-            EXPECT_THROW(checkInPlace(c.from, c.to, c.separators), Failure);
+            EXPECT_THROW(nameInFolder(c.entry, c.folder, c.separators), Failure);
         }
     }
 }

@@ -1,6 +1,6 @@
-// The in-memory file system the unit tests run on: its rename keeps the contract of the real
-// ones (in place, never over an existing name, Windows' name rule), so that what the operations
-// are tested against cannot drift from what they meet.
+// The in-memory file system the unit tests run on: its held folders keep the contract of the
+// real ones (the listed folder or none, in place, never over an existing name, Windows' name
+// rule), so that what the operations are tested against cannot drift from what they meet.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -11,29 +11,32 @@
 namespace tarvane {
 namespace {
 
-TEST(ModelFiles, RenameRefusesAMoveAndAMissingSourceAndChangesNothing) {
+TEST(ModelFiles, AHeldFolderRenamesInPlaceOnlyAndChangesNothingOnFailure) {
     model::FailureSwitch failures;
     model::Files files{failures};
     files.addFolder(u"C:\\A\\", {{u"x"}, {u"sub", attributes::kDirectory}});
     files.addFolder(u"C:\\B\\", {});
+    files.startListing(u"C:\\A\\", 7);
+    const auto held = files.holdFolder(u"C:\\A\\", files.listedFolder().value());
     const struct {
-        const char16_t* from;
-        const char16_t* to;
+        const char16_t* name;
+        const char16_t* newName;
         const char16_t* description;
     } cases[] = {
-        {u"C:\\A\\x", u"C:\\B\\x", kBadFileName},
-        {u"C:\\A\\x", u"C:\\A\\..\\x", kBadFileName},
-        {u"C:\\A\\missing", u"C:\\A\\y", model::kFileNotFound},
-        {u"C:\\Nowhere\\x", u"C:\\Nowhere\\y", model::kFileNotFound},
-        {u"C:\\A\\sub", u"C:\\A\\sub2", model::kFileNotFound},
-        {u"C:\\A\\x", u"C:\\A\\sub", model::kFileExists},
+        {u"x", u"..\\B\\x", kBadFileName},
+        {u"x", u"sub\\x", kBadFileName},
+        {u"x", u"..", kBadFileName},
+        {u"..\\A\\x", u"y", kBadFileName},
+        {u"missing", u"y", model::kFileNotFound},
+        {u"sub", u"sub2", model::kFileNotFound},
+        {u"x", u"sub", model::kFileExists},
         // The model keeps Windows' name rule: a device name or a name Windows would strip.
-        {u"C:\\A\\x", u"C:\\A\\CON.txt", kBadFileName},
-        {u"C:\\A\\x", u"C:\\A\\x.", kBadFileName},
+        {u"x", u"CON.txt", kBadFileName},
+        {u"x", u"x.", kBadFileName},
     };
     for (const auto& c : cases) {
         try {
-            files.rename(c.from, c.to);
+            held->rename(c.name, c.newName);
             ADD_FAILURE() << "renamed";
         } catch (const Failure& failure) {
             EXPECT_EQ(failure.description(), c.description);
@@ -41,8 +44,33 @@ TEST(ModelFiles, RenameRefusesAMoveAndAMissingSourceAndChangesNothing) {
         EXPECT_EQ(files.names(u"C:\\A\\"), (std::vector<Text>{u"x", u"sub"}));
         EXPECT_TRUE(files.names(u"C:\\B\\").empty());
     }
-    files.rename(u"C:\\A\\x", u"C:\\A\\y");
+    held->rename(u"x", u"y");
     EXPECT_EQ(files.startListing(u"C:\\A\\", 7), u"y");
+}
+
+TEST(ModelFiles, AFolderHeldByIdentityIsFollowedAndAnotherAtItsTextIsRefused) {
+    model::FailureSwitch failures;
+    model::Files files{failures, u'/'};
+    files.addFolder(u"/d/", {{u"a"}});
+    files.addFolder(u"/other/", {{u"a"}});
+    files.startListing(u"/d/", 7);
+    const FolderIdentity listed = files.listedFolder().value();
+
+    // Exchanged after the listing: the text now names the other folder, which is refused.
+    files.exchangeFolders(u"/d/", u"/other/");
+    EXPECT_THROW(files.holdFolder(u"/d/", listed), Failure);
+    files.exchangeFolders(u"/d/", u"/other/");
+
+    // Exchanged while held: the renames follow the held folder to its new text.
+    const auto held = files.holdFolder(u"/d/", listed);
+    files.exchangeFolders(u"/d/", u"/other/");
+    held->rename(u"a", u"a.bak");
+    EXPECT_EQ(files.names(u"/other/"), std::vector<Text>{u"a.bak"});
+    EXPECT_EQ(files.names(u"/d/"), std::vector<Text>{u"a"});
+
+    // A listing of a missing folder opened none.
+    files.startListing(u"/nowhere/", 7);
+    EXPECT_FALSE(files.listedFolder().has_value());
 }
 
 }  // namespace

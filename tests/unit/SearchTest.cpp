@@ -174,12 +174,15 @@ TEST_F(Search, EventsRunAfterEveryEntryAndSeeEveryEntrySoFar) {
     EXPECT_EQ(status(), done(5));
 }
 
-TEST_F(Search, AnEditOfThePathBoxChangesTheFolderPartOfLaterEntries) {
+// The path box is read once: a folder typed while the search runs puts its text before none of
+// the listed names, and the box keeps what was typed.
+TEST_F(Search, AnEditOfThePathBoxDuringTheSearchChangesNoEntry) {
     toolkit.postAtPump(2, [&] { toolkit.type(Txt_Path, u"Z:\\"); });
     search(u"C:\\Five");
-    EXPECT_EQ(entries(),
-              (std::vector<Text>{u"C:\\Five\\1", u"C:\\Five\\2", u"Z:\\3", u"Z:\\4", u"Z:\\5"}));
+    EXPECT_EQ(entries(), (std::vector<Text>{u"C:\\Five\\1", u"C:\\Five\\2", u"C:\\Five\\3",
+                                            u"C:\\Five\\4", u"C:\\Five\\5"}));
     EXPECT_EQ(status(), done(5));
+    EXPECT_EQ(toolkit.text(Txt_Path), u"Z:\\");
 }
 
 TEST_F(Search, ANestedSearchCompletesAndTheOuterOneEndsQuietly) {
