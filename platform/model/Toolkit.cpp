@@ -1,7 +1,9 @@
 // The in-memory window toolkit.
 #include "platform/model/Toolkit.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <string_view>
 
 namespace tarvane::model {
 
@@ -137,6 +139,19 @@ void Toolkit::setItem(ControlId id, Int16 index, TextView text) {
     Control& c = use(id);
     m_failures.call(Op::SetItem);
     c.items.at(static_cast<std::size_t>(index)) = Text(text);
+}
+
+void Toolkit::showHeldNow() {
+    if (m_destroyed) {
+        ++m_touchesAfterDestroy;
+        throw Failure(u"窗口已关闭");
+    }
+    // The model holds nothing back; it notes what the status line showed, and lets no event
+    // run.
+    const auto label = std::find_if(m_controls.begin(), m_controls.end(), [](const auto& c) {
+        return std::string_view(c.second.design.name) == "lbl_State";
+    });
+    m_shownNow.push_back(label == m_controls.end() ? Text() : label->second.text);
 }
 
 void Toolkit::processPendingEvents() {

@@ -51,6 +51,7 @@ class Toolkit final : public tarvane::Toolkit {
     Text item(ControlId id, Int16 index) override;
     void setItem(ControlId id, Int16 index, TextView text) override;
     void processPendingEvents() override;
+    void showHeldNow() override;
     std::intptr_t windowHandle() override;
 
     // What a test sees and does. None of these counts as a call of the program.
@@ -62,6 +63,8 @@ class Toolkit final : public tarvane::Toolkit {
     // Operations the program called on the window after it was destroyed; each also failed.
     int touchesAfterDestroy() const { return m_touchesAfterDestroy; }
     long long pumps() const { return m_pumps; }
+    // The status line's text at each showHeldNow, in order: what the user saw at once.
+    const std::vector<Text>& shownNow() const { return m_shownNow; }
 
     // The user: typing replaces a text box's text; a click selects an option button and runs the
     // click handler; closing presses the close box. Each runs at once, as from an idle window.
@@ -86,6 +89,7 @@ class Toolkit final : public tarvane::Toolkit {
     std::multimap<long long, std::function<void()>> m_scheduled;
     ControlId m_focus = -1;
     long long m_pumps = 0;
+    std::vector<Text> m_shownNow;
     int m_touchesAfterDestroy = 0;
     bool m_shown = false;
     bool m_destroyed = false;

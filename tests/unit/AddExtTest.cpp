@@ -191,5 +191,103 @@ TEST_F(AddExt, ASecondRunWithoutANewSearchFailsAtTheFirstEntry) {
                                                 u"4.txt.bak", u"5.txt.bak"}));
 }
 
+// Renames happen only in the folder the search listed, whatever was typed or moved since.
+TEST_F(AddExt, ATextTypedDuringTheSearchRenamesOnlyTheListedFolder) {
+    files.addFolder(u"C:\\Other\\", plainFiles({u"1.txt", u"2.txt", u"3.txt"}));
+    toolkit.postAtPump(2, [&] { toolkit.type(Txt_Path, u"C:\\Other\\"); });
+    searchFive();
+    run(u"bak");
+    EXPECT_EQ(status(), texts::kOperationDone);
+    EXPECT_EQ(namesInFive(), (std::vector<Text>{u"1.txt.bak", u"2.txt.bak", u"3.txt.bak",
+                                                u"4.txt.bak", u"5.txt.bak"}));
+    EXPECT_EQ(files.names(u"C:\\Other\\"), (std::vector<Text>{u"1.txt", u"2.txt", u"3.txt"}));
+}
+
+TEST_F(AddExt, AFolderReplacedAtTheListedTextRenamesNothing) {
+    files.addFolder(u"C:\\Moved\\", plainFiles({u"1.txt", u"2.txt"}));
+    searchFive();
+    // Another program puts another folder at the listed text (the listed one is now elsewhere).
+    files.exchangeFolders(u"C:\\Five\\", u"C:\\Moved\\");
+    const auto before = statusHistory().size();
+    run(u"bak");
+    EXPECT_EQ(statusSince(before), (std::vector<Text>{texts::kPleaseWait, texts::kOperationFailed}));
+    EXPECT_EQ(path(), u"");
+    EXPECT_TRUE(files.renames().empty());
+    EXPECT_EQ(files.names(u"C:\\Five\\"), (std::vector<Text>{u"1.txt", u"2.txt"}));
+    EXPECT_EQ(files.heldFolders(), 0);
+}
+
+TEST_F(AddExt, AnEntryThatNoLongerReadsAsTheListedFolderAndOneNameIsARefusedRename) {
+    const struct {
+        const char* what;
+        const char16_t* find;
+        const char16_t* replacement;
+    } cases[] = {
+        {"a replacement that makes a sub-folder's path", u"3.txt", u"sub\\s.txt"},
+        {"the other slash", u"3.txt", u"sub/s.txt"},
+        {"a way up out of the folder", u"3.txt", u"..\\Other\\s.txt"},
+        {"a name of dots", u"3.txt", u".."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        files.addFolder(u"C:\\Five\\sub\\", plainFiles({u"s.txt"}));
+        files.addFolder(u"C:\\Other\\", plainFiles({u"s.txt"}));
+        searchFive();
+        toolkit.click(Opt_ReplaceStr);
+        toolkit.type(Txt_Replace1, c.find);
+        toolkit.type(Txt_Replace2, c.replacement);
+        toolkit.click(Btn_Start);
+        toolkit.click(Opt_AddExt);
+        run(u"bak");
+        EXPECT_EQ(status(), texts::kOperationFailed);
+        EXPECT_EQ(namesInFive(), (std::vector<Text>{u"1.txt.bak", u"2.txt.bak", u"3.txt", u"4.txt",
+                                                    u"5.txt"}));
+        EXPECT_EQ(files.names(u"C:\\Five\\sub\\"), std::vector<Text>{u"s.txt"});
+        EXPECT_EQ(files.names(u"C:\\Other\\"), std::vector<Text>{u"s.txt"});
+    }
+}
+
+TEST_F(AddExt, AListThatNoSearchOfThisFolderFilledIsRefused) {
+    searchFive();
+    // Entries of another folder in the list, with the record of the last search.
+    files.addFolder(u"C:\\Other\\", plainFiles({u"1.txt"}));
+    fillList({u"C:\\Other\\1.txt"});
+    run(u"bak");
+    EXPECT_EQ(status(), texts::kOperationFailed);
+    EXPECT_TRUE(files.renames().empty());
+}
+
+TEST_F(AddExt, AFailedSearchKeepsTheRecordAndANestedSearchReplacesIt) {
+    files.addFolder(u"C:\\B\\", plainFiles({u"x", u"y"}));
+    // A start that fails leaves the list and its record as they were.
+    searchFive();
+    failures.failOn(model::Op::StartListing, 1);
+    search(u"C:\\B");
+    ASSERT_EQ(status(), texts::kSearchFailed);
+    run(u"bak");
+    EXPECT_EQ(status(), texts::kOperationDone);
+    EXPECT_EQ(files.names(u"C:\\B\\"), (std::vector<Text>{u"x", u"y"}));
+    EXPECT_EQ(namesInFive().front(), u"1.txt.bak");
+
+    // A search of B nested in a search of five: the list and the record are B's.
+    files.addFolder(u"C:\\Five\\", plainFiles({u"1.txt", u"2.txt", u"3.txt"}));
+    toolkit.postAtPump(2, [&] { search(u"C:\\B"); });
+    search(u"C:\\Five");
+    ASSERT_EQ(entries(), (std::vector<Text>{u"C:\\B\\x", u"C:\\B\\y"}));
+    run(u"bak");
+    EXPECT_EQ(status(), texts::kOperationDone);
+    EXPECT_EQ(files.names(u"C:\\B\\"), (std::vector<Text>{u"x.bak", u"y.bak"}));
+    EXPECT_EQ(namesInFive(), (std::vector<Text>{u"1.txt", u"2.txt", u"3.txt"}));
+}
+
+// The loop lets no event run, so "请稍后..." is put on the screen before the first rename.
+TEST_F(AddExt, PleaseWaitIsShownBeforeTheFirstRename) {
+    searchFive();
+    failures.failOn(model::Op::Rename, 1);
+    run(u"bak");
+    EXPECT_EQ(toolkit.shownNow(), std::vector<Text>{texts::kPleaseWait});
+    EXPECT_EQ(status(), texts::kOperationFailed);
+}
+
 }  // namespace
 }  // namespace tarvane

@@ -224,6 +224,18 @@ TEST_F(ReplaceStr, ReplacesInTheFileNameAndKeepsTheFolderPart) {
     EXPECT_EQ(status(), kDone);
 }
 
+// A replacement that would make an entry longer than the longest path fails that entry's step
+// 8: reported, the entry kept, the run goes on.
+TEST_F(ReplaceStr, AnEntryThatWouldGrowPastTheLongestPathIsAFailingStep) {
+    fillList({u"C:\\D\\aa", u"C:\\D\\b"});
+    const auto before = statusHistory().size();
+    run(u"a", Text(20000, u'x'));
+    EXPECT_EQ(statusSince(before),
+              (Texts{kP, Text(u"操作出错！(") + kPathTooLong + u")", progress(0, 2), progress(1, 2),
+                     kDone}));
+    EXPECT_EQ(entries(), (Texts{u"C:\\D\\aa", u"C:\\D\\b"}));
+}
+
 TEST_F(ReplaceStr, TextsEditedDuringTheLoopApplyFromTheNextEntryWithoutATest) {
     const struct {
         const char* what;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Failure.h"
 #include "operations/Replace.h"
 
 namespace tarvane {
@@ -122,6 +123,38 @@ TEST(Replace, ActsOnTheFileNameAfterTheLastSlashOnLinux) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(replaceInFileName(c.text, c.find, c.replacement, u'/'), c.result) << c.what;
+    }
+}
+
+// An entry never grows past the longest path Windows can name, so that no replacement can ask
+// for more memory than that: a result of 32,767 units is made, one unit more is a failure.
+TEST(Replace, AResultLongerThanTheLongestPathFailsBeforeItIsMade) {
+    const Text folder = u"C:\\D\\";
+    const Text entry = folder + Text(100, u'a');
+    const std::size_t room = kMaxEntryUnits - folder.size();
+    const struct {
+        const char* what;
+        Text find, replacement;
+        bool fits;
+    } cases[] = {
+        {"exactly the longest entry", Text(100, u'a'), Text(room, u'b'), true},
+        {"one unit more", Text(100, u'a'), Text(room + 1, u'b'), false},
+        // 100 occurrences of a MiB each would ask for 200 MiB.
+        {"many long replacements", u"a", Text(1 << 20, u'b'), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.fits) {
+            EXPECT_EQ(replaceInFileName(entry, c.find, c.replacement, u'\\'),
+                      folder + c.replacement);
+        } else {
+            try {
+                replaceInFileName(entry, c.find, c.replacement, u'\\');
+                ADD_FAILURE() << "no failure";
+            } catch (const Failure& failure) {
+                EXPECT_EQ(failure.description(), kPathTooLong);
+            }
+        }
     }
 }
 

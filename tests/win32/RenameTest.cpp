@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "base/Failure.h"
+#include "base/InPlace.h"
+#include "platform/win32/Files.h"
 #include "platform/win32/Rename.h"
 #include "tests/win32/TempFolder.h"
 
@@ -500,6 +502,8 @@ struct FaultCase {
     const wchar_t* from;
     const wchar_t* to;  // null: `from` followed by ".bak"
     Outcome outcome;
+    // The folder text the entries were listed from; null: the folder part of `from`.
+    const wchar_t* folder = nullptr;
 };
 
 void makeFolder(const TempFolder& root, const std::wstring& relative) {
@@ -532,16 +536,22 @@ const std::vector<FaultCase>& faultCases() {
         {"a Unix link that leads nowhere",
          [](TempFolder& r) { r.runUnixCommands("ln -s missing in/dangling"); }, L"in\\dangling",
          nullptr, O::SystemFailure},
-        // Paths through ".", ".." and empty parts, as a replace can make them.
-        {"in\\..\\outside.txt", nullptr, L"in\\..\\outside.txt", nullptr, O::Refused},
-        {"in\\.\\..\\outside.txt", nullptr, L"in\\.\\..\\outside.txt", nullptr, O::Refused},
+        // Entries whose name part leaves the listed folder, as a replace can make them.
+        {"in\\..\\outside.txt", nullptr, L"in\\..\\outside.txt", nullptr, O::Refused, L"in\\"},
+        {"in\\.\\..\\outside.txt", nullptr, L"in\\.\\..\\outside.txt", nullptr, O::Refused,
+         L"in\\"},
         {"in\\sub\\..\\..\\outside.txt", nullptr, L"in\\sub\\..\\..\\outside.txt", nullptr,
-         O::Refused},
-        {"in/../outside.txt", nullptr, L"in/../outside.txt", nullptr, O::Refused},
+         O::Refused, L"in\\"},
+        {"in/../outside.txt", nullptr, L"in/../outside.txt", nullptr, O::Refused, L"in/"},
         {"in\\sub\\..\\a.txt, back into the same folder", nullptr, L"in\\sub\\..\\a.txt", nullptr,
-         O::Refused},
-        {"in\\.\\a.txt", nullptr, L"in\\.\\a.txt", nullptr, O::Refused},
-        {"in\\\\a.txt", nullptr, L"in\\\\a.txt", nullptr, O::Refused},
+         O::Refused, L"in\\"},
+        {"in\\sub\\inner.txt, a sub-folder's file", nullptr, L"in\\sub\\inner.txt", nullptr,
+         O::Refused, L"in\\"},
+        {"in\\sub/inner.txt, a sub-folder's file", nullptr, L"in\\sub/inner.txt", nullptr,
+         O::Refused, L"in\\"},
+        {"in\\.\\a.txt", nullptr, L"in\\.\\a.txt", nullptr, O::Refused, L"in\\"},
+        {"in\\\\a.txt", nullptr, L"in\\\\a.txt", nullptr, O::Refused, L"in\\"},
+        {"an entry of another folder", nullptr, L"outside.txt", nullptr, O::Refused, L"in\\"},
         // Names the Win32 path rules would read as another: passed literally, so that the file
         // itself is renamed and the same-named neighbour is not.
         {"a file photos. beside a folder photos",
@@ -565,16 +575,13 @@ const std::vector<FaultCase>& faultCases() {
          L"in\\con", L"in\\console", O::Renamed},
         {"a device name as the new name", [](TempFolder& r) { makeFile(r, L"in\\con"); },
          L"in\\con", nullptr, O::Refused},
-        {"a folder part ending in '.' (read as in\\)", nullptr, L"in.\\a.txt", nullptr, O::Refused},
-        {"a folder part ending in a blank", [](TempFolder& r) { makeFolder(r, L"in "); },
-         L"in \\a.txt", nullptr, O::Refused},
         {"a ':' in the old name (a stream of a.txt)", nullptr, L"in\\a.txt:s", L"in\\c.txt",
          O::Refused},
         {"a drive-relative old name", nullptr, L"C:a.txt", L"C:a.txt.bak", O::Refused},
         // Unix names and links planted from the Linux side.
         {"a planted name ..\\outside.txt",
          [](TempFolder& r) { r.runUnixCommands("echo planted > 'in/..\\outside.txt'"); },
-         L"in\\..\\outside.txt", nullptr, O::Refused},
+         L"in\\..\\outside.txt", nullptr, O::Refused, L"in\\"},
         {"a planted name x\\y beside a folder x holding y: the path names that y, and the "
          "planted file stays (the listing never yields such a name)",
          [](TempFolder& r) {
@@ -621,6 +628,24 @@ TEST(RenameFaults, EachCaseRenamesExactlyTheOneFileOrNothing) {
         ASSERT_EQ(before.count(L"outside.txt"), 1u);
 
         const Text from = text(root.at(c.from));
+        if (c.folder != nullptr) {
+            // As the add-extension run renames: the listed folder held, the entry's name in it.
+            const Text folder = text(root.at(c.folder));
+            const Text description = [&] {
+                try {
+                    Folder held(folder);
+                    held.rename(nameInFolder(from, folder, kWindowsSeparators),
+                                nameInFolder(text(root.at(to)), folder, kWindowsSeparators));
+                } catch (const Failure& failure) {
+                    return failure.description();
+                }
+                return Text();
+            }();
+            ASSERT_EQ(c.outcome, Outcome::Refused);
+            EXPECT_EQ(description, kBadFileName);
+            EXPECT_EQ(snapshot(root.path()), before);
+            continue;
+        }
         if (c.outcome == Outcome::Renamed) {
             EXPECT_TRUE(renames(from, text(root.at(to))));
             Snapshot expected = before;
@@ -654,8 +679,9 @@ TEST(RenameFaults, DISABLED_NeverReplacesAUnixLinkThatLeadsNowhere) {
     EXPECT_NO_THROW(root.runUnixCommands("test -L in/a.txt.bak")) << "the link is gone";
 }
 
-// The folder texts a user may type, all leading to root\in: each renames a.txt there and
-// nothing else.
+// The folder texts a user may type, all leading to root\in, listed and held as the search and
+// the add-extension run do: each renames a.txt there and nothing else. Empty parts, "." and
+// ".." in the folder text are the system's to resolve, as the listing resolved them.
 TEST(Rename, RenamesTheFileWhateverFormTheFolderTextTakes) {
     struct Case {
         const char* what;
@@ -680,6 +706,18 @@ TEST(Rename, RenamesTheFileWhateverFormTheFolderTextTakes) {
              std::transform(folder.begin(), folder.end(), folder.begin(), ::towupper);
              return folder;
          }},
+        {"forward slashes and the separator the search appends", nullptr,
+         [](const TempFolder& r) {
+             std::wstring folder = r.at(L"in/");
+             std::replace(folder.begin(), folder.end(), L'\\', L'/');
+             return folder + L"\\";
+         }},
+        {"a doubled separator", nullptr, [](const TempFolder& r) { return r.at(L"in\\\\"); }},
+        {"through sub\\..", nullptr, [](const TempFolder& r) { return r.at(L"in\\sub\\..\\"); }},
+        {"through .", nullptr, [](const TempFolder& r) { return r.at(L".\\in\\"); }},
+        {"..\\in from a sub-folder", L"in\\sub",
+         [](const TempFolder&) { return std::wstring(L"..\\..\\in\\"); }},
+        {".\\ in the folder itself", L"in", [](const TempFolder&) { return std::wstring(L".\\"); }},
         {"the same folder through drive Z:", nullptr,
          [](const TempFolder& r) {
              const std::string unix = wintest::unixPathOf(r.at(L"in"));
@@ -701,7 +739,22 @@ TEST(Rename, RenamesTheFileWhateverFormTheFolderTextTakes) {
         expected[L"in/a.txt.bak"] = expected[L"in/a.txt"];
         expected.erase(L"in/a.txt");
 
-        EXPECT_TRUE(renames(text(folder + L"a.txt"), text(folder + L"a.txt.bak")));
+        Files files;
+        const Text folderText = text(folder);
+        bool listed = false;
+        for (Text name = files.startListing(folderText, 7); !name.empty();
+             name = files.nextName()) {
+            listed = listed || name == u"a.txt";
+        }
+        ASSERT_TRUE(listed);
+        ASSERT_TRUE(files.listedFolder().has_value());
+        try {
+            const auto held = files.holdFolder(folderText, *files.listedFolder());
+            held->rename(nameInFolder(folderText + u"a.txt", folderText, kWindowsSeparators),
+                         u"a.txt.bak");
+        } catch (const Failure& failure) {
+            ADD_FAILURE() << "failed: " << utf8(failure.description());
+        }
 
         EXPECT_EQ(snapshot(root.path()), expected);
     }
@@ -748,35 +801,6 @@ TEST(Rename, RenamesInAFolderWhosePathIsLongerThanMaxPath) {
         renames(text(root.at(relative + L"a.txt")), text(root.at(relative + L"a.txt.bak"))));
 
     EXPECT_EQ(snapshot(root.path()), expected);
-}
-
-TEST(LiteralFolder, TakesEachFormOfAbsoluteFolder) {
-    const struct {
-        Text folder;
-        Text literal;
-    } cases[] = {
-        {u"C:\\Data\\", u"C:\\Data\\"},
-        {u"C:/Data/", u"C:\\Data\\"},
-        {u"\\\\server\\share\\d\\", u"UNC\\server\\share\\d\\"},
-        {u"//server/share/d/", u"UNC\\server\\share\\d\\"},
-        {u"\\\\?\\C:\\Data\\", u"C:\\Data\\"},
-        {u"\\\\?\\UNC\\server\\share\\", u"UNC\\server\\share\\"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(::testing::PrintToString(wide(c.folder)));
-        EXPECT_EQ(literalFolder(c.folder), c.literal);
-    }
-}
-
-TEST(LiteralFolder, RefusesFoldersWindowsWouldReadAsOthers) {
-    const Text cases[] = {
-        u"C:\\Data.\\",  u"C:\\Data \\",       u"C:\\Data\\..\\",     u"C:\\.\\Data\\",
-        u"C:\\\\Data\\", u"\\\\.\\C:\\Data\\", u"\\\\?\\C:\\Data.\\", u"\\??\\C:\\Data\\",
-    };
-    for (const Text& folder : cases) {
-        SCOPED_TRACE(::testing::PrintToString(wide(folder)));
-        EXPECT_THROW(literalFolder(folder), Failure);
-    }
 }
 
 // The helper side of FileHolder: opens the file, says so, and waits to be released.
