@@ -241,8 +241,21 @@ void Folder::rename(TextView name, TextView newName) {
     const FileHandle file(openEntry(m_handle.get(), oldUnits, DELETE | FILE_READ_ATTRIBUTES));
     checkIsEntry(file.get(), oldUnits);
 
-    const Native& native = Native::get();
-    const std::size_t nameBytes = newUnits.size() * sizeof(wchar_t);
+    if (const NTSTATUS result = renameWithin(file.get(), newUnits); result < 0) {
+        Native::get().fail(result);
+    }
+    // Wine renames by the paths it keeps for the two handles, not through the handles: when
+    // another program moved the held folder meanwhile, the file can have gone to whatever
+    // folder those paths led to then. It must now be the entry of the new name in the held
+    // folder; otherwise it is put back under its old name there and the rename fails.
+    if (!isEntry(file.get(), newUnits)) {
+        renameWithin(file.get(), oldUnits);
+        throw Failure(kChangedWhileRenaming);
+    }
+}
+
+LONG Folder::renameWithin(HANDLE file, const std::wstring& newName) const {
+    const std::size_t nameBytes = newName.size() * sizeof(wchar_t);
     const std::size_t bytes = offsetof(FILE_RENAME_INFO, FileName) + nameBytes + sizeof(wchar_t);
     std::vector<FILE_RENAME_INFO> record((bytes + sizeof(FILE_RENAME_INFO) - 1) /
                                          sizeof(FILE_RENAME_INFO));
@@ -250,16 +263,23 @@ void Folder::rename(TextView name, TextView newName) {
     info.ReplaceIfExists = FALSE;
     info.RootDirectory = m_handle.get();  // the new name alone, in the held folder
     info.FileNameLength = static_cast<DWORD>(nameBytes);
-    std::memcpy(info.FileName, newUnits.c_str(), nameBytes + sizeof(wchar_t));
+    std::memcpy(info.FileName, newName.c_str(), nameBytes + sizeof(wchar_t));
     IO_STATUS_BLOCK status;
     // The native call, not SetFileInformationByHandle: Wine's converts the name to a path
     // relative to the current folder and drops the root handle.
-    const NTSTATUS result = native.setInformation(file.get(), &status, &info,
-                                                  static_cast<ULONG>(bytes),
-                                                  kFileRenameInformation);
-    if (result < 0) {
-        native.fail(result);
+    return Native::get().setInformation(file, &status, &info, static_cast<ULONG>(bytes),
+                                        kFileRenameInformation);
+}
+
+bool Folder::isEntry(HANDLE file, const std::wstring& name) const {
+    HANDLE entry = nullptr;
+    try {
+        entry = openEntry(m_handle.get(), name, FILE_READ_ATTRIBUTES);
+    } catch (const Failure&) {
+        return false;
     }
+    const FileHandle owned(entry);
+    return sameFile(file, owned.get());
 }
 
 void renameInPlace(TextView from, TextView to) {

@@ -44,6 +44,10 @@ class Folder final : public HeldFolder {
 
   private:
     void checkIsEntry(HANDLE file, const std::wstring& name) const;
+    // Renames the open file to `newName` in the held folder, never replacing; the status.
+    LONG renameWithin(HANDLE file, const std::wstring& newName) const;
+    // True when `name` in the held folder is the open file.
+    bool isEntry(HANDLE file, const std::wstring& name) const;
 
     FileHandle m_handle;
     FolderIdentity m_identity;

@@ -485,6 +485,45 @@ TEST_P(RenameTest, FaultMatrixChangesNothingButTheOneEntryNamed) {
     }
 }
 
+// Another thread exchanges the held folder with another one as fast as it can while its files
+// are renamed: every rename happens in the held folder, wherever it is at that moment, and no
+// file of the other folder is touched.
+TEST_P(RenameTest, AHeldFolderExchangedMeanwhileKeepsEveryRenameInItself) {
+    constexpr int kFiles = 300;
+    m_folder.folder("listed");
+    m_folder.folder("other");
+    for (int i = 0; i < kFiles; ++i) {
+        writeFile(m_folder.at("listed/f" + std::to_string(i)), "listed");
+        writeFile(m_folder.at("other/f" + std::to_string(i)), "other");
+    }
+    const ino_t listed = inodeOf(m_folder.at("listed"));
+    const auto otherBefore = inodesOf(m_folder.at("other"));
+    Folder held(text("listed"), GetParam());
+    std::atomic<bool> stop{false};
+    std::atomic<int> exchanges{0};
+    const std::string a = m_folder.at("listed"), b = m_folder.at("other");
+    std::thread exchanger([&] {
+        while (!stop.load()) {
+            if (::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0) {
+                exchanges.fetch_add(1);
+            }
+        }
+    });
+    for (int i = 0; i < kFiles; ++i) {
+        const Text name = programText("f" + std::to_string(i));
+        held.rename(name, name + u".bak");
+    }
+    stop.store(true);
+    exchanger.join();
+    const bool moved = inodeOf(a) != listed;
+    const std::string listedNow = moved ? b : a, otherNow = moved ? a : b;
+    EXPECT_EQ(inodesOf(otherNow), otherBefore);
+    for (int i = 0; i < kFiles; ++i) {
+        EXPECT_EQ(readFile(listedNow + "/f" + std::to_string(i) + ".bak"), "listed") << i;
+    }
+    EXPECT_GT(exchanges.load(), 0);
+}
+
 // Another thread swaps the old name between a file and a folder as fast as it can while the
 // rename runs: whatever the timing, the folder is never left under the new name, no entry is
 // lost or added, and a rename that reports success renamed the file.

@@ -803,6 +803,41 @@ TEST(Rename, RenamesInAFolderWhosePathIsLongerThanMaxPath) {
     EXPECT_EQ(snapshot(root.path()), expected);
 }
 
+// Another program exchanges the held folder with another one (Unix renameat2
+// RENAME_EXCHANGE) between two renames: the next rename renames the entry of the held folder,
+// wherever it is now, or fails; a file of the other folder is never renamed.
+TEST(HeldFolder, AnExchangeBetweenTwoRenamesNeverRenamesTheOtherFoldersFile) {
+    TempFolder root;
+    makeFolder(root, L"listed");
+    makeFolder(root, L"other");
+    for (const wchar_t* name : {L"a.txt", L"b.txt"}) {
+        writeFile(literal(root.at(std::wstring(L"listed\\") + name)), "listed");
+        writeFile(literal(root.at(std::wstring(L"other\\") + name)), "other");
+    }
+    Folder held(text(root.at(L"listed\\")));
+    held.rename(u"a.txt", u"a.txt.bak");
+    root.runUnixCommands(
+        "python3 -c 'import ctypes; assert ctypes.CDLL(None).renameat2(-100, b\"listed\", -100, "
+        "b\"other\", 2) == 0'");
+    // "other" is the held folder now.
+    const Text failure = [&] {
+        try {
+            held.rename(u"b.txt", u"b.txt.bak");
+        } catch (const Failure& f) {
+            return f.description();
+        }
+        return Text();
+    }();
+    EXPECT_EQ(tryReadFile(root.at(L"listed\\b.txt")), std::optional<std::string>("other"))
+        << "the other folder's file was renamed";
+    if (failure.empty()) {
+        EXPECT_EQ(tryReadFile(root.at(L"other\\b.txt.bak")), std::optional<std::string>("listed"));
+    } else {
+        EXPECT_EQ(tryReadFile(root.at(L"other\\b.txt")), std::optional<std::string>("listed"));
+    }
+    RecordProperty("failure", failure.empty() ? "none" : "refused");
+}
+
 // The helper side of FileHolder: opens the file, says so, and waits to be released.
 int holdFile(wchar_t** argv) {
     const HANDLE ready = reinterpret_cast<HANDLE>(std::stoull(argv[2]));
