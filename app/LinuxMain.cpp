@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <system_error>
 
-#include "platform/gtk/Clock.h"
 #include "platform/gtk/CommonDialogs.h"
 #include "platform/gtk/Shell.h"
 #include "platform/gtk/Toolkit.h"
+#include "platform/posix/Clock.h"
 #include "platform/posix/Files.h"
 #include "window/Frm_Main.h"
 
@@ -43,7 +43,7 @@ int main() {
         addIconsBesideProgram();
         tarvane::gtk::Toolkit toolkit;
         tarvane::posix::Files files;
-        tarvane::gtk::Clock clock;
+        tarvane::posix::Clock clock;
         tarvane::gtk::Shell shell(toolkit);
         tarvane::gtk::CommonDialogs dialogs(toolkit);
         tarvane::Frm_Main window(tarvane::Platform{toolkit, files, clock, shell, dialogs});
