@@ -32,6 +32,10 @@ void addIconsBesideProgram() {
 }  // namespace
 
 int main() {
+    // A desktop finds the window's desktop entry, and so its icon, by the application ID: GTK
+    // gives the program name to the window as its Wayland app_id and its X11 WM_CLASS.
+    g_set_prgname(TARVANE_APPLICATION_ID);
+    g_set_application_name("Tarvane");
     // The program takes no command line; GTK reads its own settings from the environment.
     if (!tarvane::gtk::initialiseGtk()) {
         std::fprintf(stderr, "tarvane: cannot open a display\n");
