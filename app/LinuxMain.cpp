@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <system_error>
 
-#include "platform/gtk/Clock.h"
 #include "platform/gtk/CommonDialogs.h"
 #include "platform/gtk/Shell.h"
 #include "platform/gtk/Toolkit.h"
+#include "platform/posix/Clock.h"
 #include "platform/posix/Files.h"
 #include "window/Frm_Main.h"
 
@@ -32,6 +32,10 @@ void addIconsBesideProgram() {
 }  // namespace
 
 int main() {
+    // A desktop finds the window's desktop entry, and so its icon, by the application ID: GTK
+    // gives the program name to the window as its Wayland app_id and its X11 WM_CLASS.
+    g_set_prgname(TARVANE_APPLICATION_ID);
+    g_set_application_name("Tarvane");
     // The program takes no command line; GTK reads its own settings from the environment.
     if (!tarvane::gtk::initialiseGtk()) {
         std::fprintf(stderr, "tarvane: cannot open a display\n");
@@ -43,7 +47,7 @@ int main() {
         addIconsBesideProgram();
         tarvane::gtk::Toolkit toolkit;
         tarvane::posix::Files files;
-        tarvane::gtk::Clock clock;
+        tarvane::posix::Clock clock;
         tarvane::gtk::Shell shell(toolkit);
         tarvane::gtk::CommonDialogs dialogs(toolkit);
         tarvane::Frm_Main window(tarvane::Platform{toolkit, files, clock, shell, dialogs});

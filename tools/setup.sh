@@ -13,7 +13,9 @@ packages=(
   wine wine32:i386                              # runs the 32-bit Windows program and its tests
   xvfb xauth x11-utils                          # a display of their own for the window tests
   fonts-wqy-microhei                            # a CJK font for the window's texts
-  locales                                       # localedef, for the GBK code page under Wine
+  locales                                       # localedef: the GBK code page under Wine, the clock's test locales
+  dpkg-dev file                                 # the Debian package: dpkg-shlibdeps, and file, which CPack runs
+  lintian desktop-file-utils appstream xdotool  # checks of the package, its metadata and its window
 )
 
 missing=()

@@ -2,7 +2,7 @@
 # Builds everything and runs every test: the native core, unit, platform, fuzz-regression and GTK
 # window tests (with AddressSanitizer and UndefinedBehaviorSanitizer), every fuzz target for a
 # bounded time, then the Windows program and its tests under Wine, all on a display of their own.
-# Builds the benchmarks too, without running them.
+# Builds the benchmarks too, without running them, and the Debian package, which it checks.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
@@ -24,6 +24,10 @@ bash tools/fuzz.sh
 
 cmake --preset linux-bench
 cmake --build --preset linux-bench -j"$jobs"
+
+# The Debian package from that optimised build: its control data, lintian, the installed desktop
+# entry and AppStream metadata, and the installed program's window on the display.
+bash tools/package-test.sh
 
 cmake --preset windows
 cmake --build --preset windows -j"$jobs"

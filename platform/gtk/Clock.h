@@ -1,29 +1,11 @@
-// The clock on Linux: the local date and time formatted in the user's LC_TIME locale, the date
-// as strftime's "%x" and the time as "%X" (which shows the seconds). No toolkit is seen here.
+// The GTK program's clock is the Linux one of platform/posix: this name stays for the code that
+// still spells it so. Adds no code of its own and depends on nothing of GTK.
 #pragma once
 
-#include <locale.h>
-
-#include "platform/Clock.h"
+#include "platform/posix/Clock.h"
 
 namespace tarvane::gtk {
 
-class Clock final : public tarvane::Clock {
-  public:
-    // Takes LC_TIME from the environment as setlocale(LC_TIME, "") would, without changing the
-    // process's own locale; an unknown locale falls back to "C".
-    Clock();
-    ~Clock() override;
-    Clock(const Clock&) = delete;
-    Clock& operator=(const Clock&) = delete;
-
-    Text shortDate() override;
-    Text longTime() override;
-
-  private:
-    Text now(const char* format);
-
-    locale_t m_locale;
-};
+using Clock = posix::Clock;
 
 }  // namespace tarvane::gtk

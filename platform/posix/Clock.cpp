@@ -1,21 +1,41 @@
 // Each reading takes the time afresh: the date and the time are two readings, as on Windows.
-#include "platform/gtk/Clock.h"
+// Depends on the C library only.
+#include "platform/posix/Clock.h"
 
-#include <time.h>
+#include <langinfo.h>
 
 #include <string>
+#include <string_view>
 
 #include "base/Failure.h"
 
-namespace tarvane::gtk {
+namespace tarvane::posix {
 
-Clock::Clock() : m_locale(newlocale(LC_TIME_MASK | LC_CTYPE_MASK, "", nullptr)) {
-    if (m_locale == nullptr) {
-        m_locale = newlocale(LC_TIME_MASK | LC_CTYPE_MASK, "C", nullptr);
+namespace {
+
+// "C", "POSIX" and the C locale with a character set ("C.UTF-8", "C.utf8"): the locales that
+// carry no regional formats of their own.
+bool isCLocale(std::string_view name) {
+    return name == "C" || name == "POSIX" || name.starts_with("C.");
+}
+
+locale_t openLocale(const char* name) {
+    locale_t locale = newlocale(LC_TIME_MASK | LC_CTYPE_MASK, name, nullptr);
+    if (locale == nullptr) {
+        locale = newlocale(LC_TIME_MASK | LC_CTYPE_MASK, "C", nullptr);
     }
-    if (m_locale == nullptr) {
+    if (locale == nullptr) {
         throw Failure(kOutOfMemory);
     }
+    return locale;
+}
+
+}  // namespace
+
+Clock::Clock(const char* locale, Now now) : m_locale(openLocale(locale)), m_now(now) {
+    const bool plain = isCLocale(nl_langinfo_l(NL_LOCALE_NAME(LC_TIME), m_locale));
+    m_dateFormat = plain ? "%Y/%m/%d" : "%x";
+    m_timeFormat = plain ? "%H:%M:%S" : "%X";
 }
 
 Clock::~Clock() {
@@ -23,15 +43,15 @@ Clock::~Clock() {
 }
 
 Text Clock::shortDate() {
-    return now("%x");
+    return now(m_dateFormat);
 }
 
 Text Clock::longTime() {
-    return now("%X");
+    return now(m_timeFormat);
 }
 
 Text Clock::now(const char* format) {
-    const time_t seconds = time(nullptr);
+    const time_t seconds = m_now != nullptr ? m_now() : time(nullptr);
     struct tm local {};
     if (localtime_r(&seconds, &local) == nullptr) {
         throw Failure(kInvalidCallOrArgument);
@@ -56,4 +76,4 @@ Text Clock::now(const char* format) {
     return textFromUtf8(buffer);
 }
 
-}  // namespace tarvane::gtk
+}  // namespace tarvane::posix
