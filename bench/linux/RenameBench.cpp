@@ -301,7 +301,8 @@ struct Contender {
 
 // One root and one size: every contender once per round, in an order that moves on by one
 // each round, so that each takes every place in turn; every rename undone between turns.
-void measure(const std::string& root, int count, int runs) {
+// `only`, when not empty, keeps that one contender (to trace or profile it alone).
+void measure(const std::string& root, int count, int runs, const std::string& only) {
     BenchFolder folder(root, count);
     AddExtWindow window(folder);
     std::vector<Contender> contenders{
@@ -312,6 +313,12 @@ void measure(const std::string& root, int count, int runs) {
         {"mmv", [&] { return timeMmv(folder); }, {}},
         {"rename", [&] { return timePerlRename(folder); }, {}},
     };
+    if (!only.empty()) {
+        std::erase_if(contenders, [&](const Contender& c) { return c.name != only; });
+        if (contenders.empty()) {
+            failPlain("no contender is called " + only);
+        }
+    }
     const std::size_t n = contenders.size();
     for (int run = 0; run < runs; ++run) {
         for (std::size_t turn = 0; turn < n; ++turn) {
@@ -326,6 +333,10 @@ void measure(const std::string& root, int count, int runs) {
         medians.push_back(median(contender.times));
         std::printf(" %9.2f", medians.back() * 1e3);
     }
+    if (n == 1) {
+        std::printf(" ms %s\n", contenders[0].name);
+        return;
+    }
     const double addExt = medians[0], held = medians[1], floor = medians[2], checked = medians[3],
                  mmv = medians[4], perl = medians[5];
     std::printf(" | %6.0f %6.0f | %6.2fx %6.2fx %6.2fx %6.2fx %6.2fx\n", addExt / count * 1e9,
@@ -339,18 +350,23 @@ void measure(const std::string& root, int count, int runs) {
 int main(int argc, char** argv) {
     using namespace tarvane::posix;
     int runs = kDefaultRuns;
+    std::string only;
     std::vector<std::string> roots;
     std::vector<int> sizes;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         if (argument.rfind("--runs=", 0) == 0) {
             runs = std::max(1, std::atoi(argument.c_str() + 7));
+        } else if (argument.rfind("--only=", 0) == 0) {
+            only = argument.substr(7);
         } else if (argument.rfind("--root=", 0) == 0) {
             roots.push_back(argument.substr(7));
         } else if (std::atoi(argument.c_str()) > 0) {
             sizes.push_back(std::atoi(argument.c_str()));
         } else {
-            std::fprintf(stderr, "usage: rename_bench [--runs=N] [--root=DIR]... [files]...\n");
+            std::fprintf(
+                stderr,
+                "usage: rename_bench [--runs=N] [--root=DIR]... [--only=NAME] [files]...\n");
             return 2;
         }
     }
@@ -372,7 +388,7 @@ int main(int argc, char** argv) {
                         "addext", "folder", "floor", "checked", "mmv", "rename", "ns/add", "ns/flr",
                         "add/flr", "fld/flr", "chk/flr", "add/mmv", "add/ren");
             for (int size : sizes) {
-                measure(root, size, runs);
+                measure(root, size, runs, only);
                 std::fflush(stdout);
             }
         }
