@@ -8,6 +8,7 @@ packages=(
   pkg-config libgtkmm-4.0-dev                   # the native Linux program over GTK 4
   libgtest-dev libgmock-dev googletest          # unit tests; googletest's sources build the Windows tests
   libbenchmark-dev                              # benchmarks
+  mmv rename                                    # rename_bench's comparison points (rename: the perl one)
   clang libclang-rt-14-dev                      # the fuzz targets (libFuzzer)
   g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686 mingw-w64-i686-dev
   wine wine32:i386                              # runs the 32-bit Windows program and its tests
