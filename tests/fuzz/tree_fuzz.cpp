@@ -17,6 +17,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
@@ -425,7 +426,10 @@ class Session {
                 std::function<void()> inner = readAction(depth + 1);
                 return [this, pump, inner = std::move(inner)] {
                     // Pump 0: the next processing of events; n: the n-th after that.
-                    auto nested = [inner] { perform(inner); };
+                    auto nested = [this, inner] {
+                        ++m_nestedRuns;
+                        perform(inner);
+                    };
                     if (pump == 0) {
                         m_toolkit.post(nested);
                     } else {
@@ -448,9 +452,57 @@ class Session {
         const Text typed = m_toolkit.control(Txt_Path).text;
         for (const Text& tree : {m_tree, m_relativeTree, u"./" + m_relativeTree}) {
             if (typed == tree || typed.starts_with(tree + u'/')) {
+                const long long nestedBefore = m_nestedRuns;
                 m_toolkit.click(Btn_Search);
+                if (m_nestedRuns == nestedBefore) {
+                    checkListing();
+                }
                 return;
             }
+        }
+    }
+
+    // A search that ran to its end with no other action inside it: the list holds the listed
+    // folder's text + the name of each of its entries that is no folder (a link to a folder
+    // counts as one), hidden ones included, each once; the count shown is the list's.
+    void checkListing() {
+        const Text status = m_toolkit.control(lbl_State).text;
+        if (!status.starts_with(texts::kSearchDonePrefix)) {
+            return;
+        }
+        const ListingRecord record = m_main.listingRecord();
+        std::vector<Text> entries = m_toolkit.control(Lst_Result).items;
+        FUZZ_CHECK(record.folder == m_toolkit.control(Txt_Path).text);
+        FUZZ_CHECK(status == Text(texts::kSearchDonePrefix) +
+                                 decimal(static_cast<long long>(entries.size())) +
+                                 texts::kSearchDoneSuffix);
+        std::vector<Text> expected;
+        const Listed listed = findListed(m_expected, record);
+        if (record.identity) {
+            FUZZ_CHECK(listed.key.has_value());
+            for (const auto& [key, node] : m_expected) {
+                const std::size_t slash = key.rfind('/');
+                const std::string parent = slash == std::string::npos ? "" : key.substr(0, slash);
+                if (key.empty() || parent != *listed.key || node.kind == 'd') {
+                    continue;
+                }
+                struct stat target;
+                if (node.kind == 'l' && ::stat((m_base + "/" + key).c_str(), &target) == 0 &&
+                    S_ISDIR(target.st_mode)) {
+                    continue;
+                }
+                expected.push_back(record.folder + textFromUtf8(key.substr(slash + 1)));
+            }
+        }
+        std::sort(entries.begin(), entries.end());
+        std::sort(expected.begin(), expected.end());
+        if (entries != expected) {
+            std::string listedNames;
+            for (const Text& entry : entries) {
+                listedNames += " " + escaped(entry);
+            }
+            fail("the search listed other entries than the folder's files",
+                 escaped(record.folder) + ":" + listedNames);
         }
     }
 
@@ -606,6 +658,7 @@ class Session {
     const Text m_tree;
     const Text m_relativeTree;
     Tree m_expected;
+    long long m_nestedRuns = 0;  // actions run inside the loops' event processing so far
 
     model::FailureSwitch m_failures;
     model::Toolkit m_toolkit{m_failures};
