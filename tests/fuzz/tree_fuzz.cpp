@@ -9,7 +9,9 @@
 // After every add-extension run: every change in the whole tree is a file named by an entry
 // (the listed folder text + a plain name) of the listed folder, wherever that folder now
 // stands, renamed to its name + "." + the extension, same inode and contents, in list order up
-// to the first rename that cannot succeed. Outside those runs nothing in the tree changes.
+// to the first rename that cannot succeed. Outside those runs nothing in the tree changes. A
+// search with no other action run inside it lists exactly its folder's files. Searches run only
+// over folder texts of the tree: the empty path box would list "/", the machine's own files.
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
