@@ -207,8 +207,8 @@ void removeTree(const std::string& path) {
     }
 }
 
-// The folder all inputs share, made once as a canonical absolute path; each input builds its
-// tree in it and removes it again.
+// The folder all inputs share, named once as a canonical absolute path; each input makes it,
+// builds its tree in it and removes it again, so that nothing is left once a run ends.
 const std::string& baseFolder() {
     static const std::string base = [] {
         const char* root = std::getenv("TMPDIR");
@@ -217,7 +217,6 @@ const std::string& baseFolder() {
         require(::mkdtemp(pattern.data()) != nullptr, "mkdtemp", pattern);
         char real[PATH_MAX];
         require(::realpath(pattern.c_str(), real) != nullptr, "realpath", pattern);
-        std::atexit([] { removeTree(baseFolder()); });
         return std::string(real);
     }();
     return base;
@@ -675,12 +674,12 @@ class Session {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string& base = baseFolder();
+    require(::mkdir(base.c_str(), 0700) == 0 || errno == EEXIST, "mkdir", base);
     {
         fuzz::FuzzInput input(data, size);
         Session session(input, base);
         session.run();
     }
-    removeTree(base + "/t");
-    removeTree(base + "/outside");
+    removeTree(base);
     return 0;
 }
