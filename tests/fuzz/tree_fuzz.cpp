@@ -529,6 +529,11 @@ class Session {
         const std::vector<Text> entries = m_toolkit.control(Lst_Result).items;
         const Text extension = m_toolkit.control(Txt_Ext).text;
         const Text path = m_toolkit.control(Txt_Path).text;
+        // A second guard beside the one on the searches: this target renames real files as
+        // root, so it never runs over a list that no folder of its own tree filled.
+        if (!entries.empty() && (!record.identity || !findListed(before, record).key)) {
+            return;
+        }
         m_toolkit.click(Btn_Start);
         const Tree after = snapshot(m_base);
         checkAddExt(before, after, record, entries, extension, path);
