@@ -8,8 +8,6 @@
 #include <limits>
 #include <new>
 
-#include "platform/gtk/DisplayText.h"
-
 extern "C" {
 struct TarvaneEntryModel {
     GObject parent;
@@ -41,7 +39,7 @@ static gpointer tarvane_entry_model_get_item(GListModel* model, guint position) 
     }
     // Made anew for each call: the widget asks only for the rows it shows and keeps those.
     try {
-        return gtk_string_object_new(tarvane::gtk::displayText(self->owner->at(position)).c_str());
+        return gtk_string_object_new(tarvane::utf8ForDisplay(self->owner->at(position)).c_str());
     } catch (...) {
         return gtk_string_object_new("");  // no exception may unwind into GTK
     }

@@ -93,6 +93,19 @@ void Toolkit::setWidth(ControlId id, float twips) {
     c.width = twips;
 }
 
+void Toolkit::alignRight(ControlId label, ControlId edge) {
+    Control& edgeControl = use(edge);
+    Control& labelControl = use(label);
+    m_failures.call(Op::GetWidth);
+    const float edgeWidth = edgeControl.width;
+    m_failures.call(Op::GetWidth);
+    const float labelWidth = labelControl.width;
+    m_failures.call(Op::GetLeft);
+    const float edgeLeft = edgeControl.left;
+    m_failures.call(Op::SetLeft);
+    labelControl.left = edgeLeft + edgeWidth - labelWidth;
+}
+
 Text Toolkit::text(ControlId id) {
     Control& c = use(id);
     m_failures.call(Op::GetText);
@@ -156,6 +169,21 @@ void Toolkit::processPendingEvents() {
         m_queue.pop_front();
         action();
     }
+}
+
+void Toolkit::showHeldNow() {
+    if (m_destroyed) {
+        ++m_touchesAfterDestroy;
+        throw Failure(u"窗口已关闭");
+    }
+    m_failures.call(Op::ShowHeld);
+    HeldShowing showing{{}, m_pumps};
+    for (const auto& [id, control] : m_controls) {
+        if (control.design.kind == ControlKind::Label) {
+            showing.labels.emplace(id, control.text);
+        }
+    }
+    m_heldShowings.push_back(std::move(showing));
 }
 
 std::intptr_t Toolkit::windowHandle() {
