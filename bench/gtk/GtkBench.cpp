@@ -29,6 +29,7 @@
 #include "platform/gtk/Shell.h"
 #include "platform/gtk/Toolkit.h"
 #include "platform/posix/Files.h"
+#include "tests/gtk/WidgetLookup.h"
 #include "window/Controls.h"
 #include "window/Frm_Main.h"
 
@@ -179,18 +180,7 @@ class BenchFolder {
     std::string m_path;
 };
 
-Gtk::Widget* findWidget(Gtk::Widget& root, const std::string& name) {
-    if (root.get_name().raw() == name) {
-        return &root;
-    }
-    for (Gtk::Widget* child = root.get_first_child(); child != nullptr;
-         child = child->get_next_sibling()) {
-        if (Gtk::Widget* found = findWidget(*child, name)) {
-            return found;
-        }
-    }
-    return nullptr;
-}
+using gtk::testing::findWidget;
 
 // The program as app/LinuxMain.cpp builds it, with its window shown.
 struct Program {

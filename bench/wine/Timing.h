@@ -97,13 +97,13 @@ inline Medians alternatingMedianSeconds(int runs, const std::function<void(int)>
 }
 
 // What a status label and a list painted while a run went on: each WM_PAINT of either that showed
-// a new text or a new number of entries. Subclasses both windows for its lifetime.
+// a new text or a new number of entries. Subclasses both windows for its lifetime; one watch at a
+// time. Its window procedure costs the program no call to the server (a window property would
+// cost one at every message of the list).
 class PaintWatch {
   public:
     PaintWatch(HWND label, HWND list) : m_label(label), m_list(list) {
-        for (HWND hwnd : {m_label, m_list}) {
-            SetPropW(hwnd, kProp, this);
-        }
+        s_watch = this;
         m_labelProc = reinterpret_cast<WNDPROC>(
             SetWindowLongPtrW(m_label, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&proc)));
         m_listProc = reinterpret_cast<WNDPROC>(
@@ -112,9 +112,7 @@ class PaintWatch {
     ~PaintWatch() {
         SetWindowLongPtrW(m_label, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_labelProc));
         SetWindowLongPtrW(m_list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_listProc));
-        for (HWND hwnd : {m_label, m_list}) {
-            RemovePropW(hwnd, kProp);
-        }
+        s_watch = nullptr;
     }
     PaintWatch(const PaintWatch&) = delete;
     PaintWatch& operator=(const PaintWatch&) = delete;
@@ -142,7 +140,7 @@ class PaintWatch {
     }
 
   private:
-    static constexpr const wchar_t* kProp = L"tarvane-bench-watch";
+    static inline PaintWatch* s_watch = nullptr;
 
     std::wstring text() const {
         wchar_t buffer[512] = {};
@@ -150,7 +148,7 @@ class PaintWatch {
         return std::wstring(buffer, static_cast<std::size_t>(std::max(length, 0)));
     }
     static LRESULT CALLBACK proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-        auto* self = static_cast<PaintWatch*>(GetPropW(hwnd, kProp));
+        PaintWatch* self = s_watch;
         const LRESULT result =
             CallWindowProcW(hwnd == self->m_label ? self->m_labelProc : self->m_listProc, hwnd,
                             message, wParam, lParam);

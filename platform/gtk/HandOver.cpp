@@ -1,6 +1,7 @@
 // A label changed while a handler runs costs no call into GTK: its text and place wait until the
-// hand-over, which gives each label its text and place once and the list its rows in one signal
-// each. A frame's cost is measured from the hand-over in its update phase to the end of its paint.
+// hand-over, which gives each label its text and place once, measured then, and the list its
+// appended rows in one signal and its rewritten rows in a few. A frame's cost is measured from the
+// hand-over in its update phase to the end of its paint.
 #include "platform/gtk/HandOver.h"
 
 #include <algorithm>

@@ -14,7 +14,7 @@ double nextShowingAt(double startMs, double endMs) {
 }
 
 double nextLabelShowingAt(double startMs, double endMs) {
-    return std::max(startMs + kShowIntervalMs, endMs + kLabelCostFactor * (endMs - startMs));
+    return std::max(startMs + kLabelShowIntervalMs, endMs + kLabelCostFactor * (endMs - startMs));
 }
 
 double milliseconds() {

@@ -17,9 +17,11 @@ namespace tarvane::win32 {
 // them its scroll bar's), appending to one that does not paint a microsecond.
 inline constexpr double kShowIntervalMs = 50;
 inline constexpr double kShowCostFactor = 19;
-// Between those showings the held labels alone are shown by the clock, every kShowIntervalMs
-// after the last showing began, so that the status line shows a current text at least 10 times a
-// second; a label costs a fraction of a list, and its showings take at most a fifth of the time.
+// Between those showings the held labels alone are shown by the clock, kLabelShowIntervalMs after
+// the last showing began, so that the status line shows a current text more than 10 times a
+// second; a label's showing costs a fraction of a list's (about 3 ms under Wine), and takes at
+// most a fifth of the time.
+inline constexpr double kLabelShowIntervalMs = 80;
 inline constexpr double kLabelCostFactor = 4;
 
 // When the next showing is due after one that ran from `startMs` to `endMs`.

@@ -501,9 +501,9 @@ TEST(PaintHoldInterval, TheLabelsAloneAreShownByTheClockAndAtMostAFifthOfTheTime
     const struct {
         double start, end, next;
     } cases[] = {
-        {0, 0, 50},       // free: the interval, counted from the showing's start
-        {100, 101, 150},  // cheap: still the interval from the start
-        {0, 10, 50},      // up to 10 ms the interval rules
+        {0, 0, 80},       // free: the interval, counted from the showing's start
+        {100, 101, 180},  // cheap: still the interval from the start
+        {0, 16, 80},      // up to 16 ms the interval rules
         {0, 20, 100},     // dear: four times its cost after its end
     };
     for (const auto& c : cases) {
