@@ -10,6 +10,7 @@
 #include "platform/gtk/Shell.h"
 #include "platform/gtk/Toolkit.h"
 #include "platform/posix/Clock.h"
+#include "platform/posix/ExecutableFolder.h"
 #include "platform/posix/Files.h"
 #include "window/Frm_Main.h"
 
@@ -17,12 +18,13 @@ namespace {
 
 // Run from the build tree, the program finds its icon beside it; installed, in the icon theme.
 void addIconsBesideProgram() {
-    std::error_code error;
-    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error) {
+    std::filesystem::path icons;
+    try {
+        icons = std::filesystem::path(tarvane::posix::executableFolder()) / "icons";
+    } catch (...) {
         return;
     }
-    const std::filesystem::path icons = program.parent_path() / "icons";
+    std::error_code error;
     if (std::filesystem::is_directory(icons, error)) {
         gtk_icon_theme_add_search_path(gtk_icon_theme_get_for_display(gdk_display_get_default()),
                                        icons.c_str());

@@ -23,4 +23,9 @@ Text textFromUtf8(std::string_view bytes);
 // would read back as another text (stray bytes that together spell a valid sequence).
 std::string utf8FromText(TextView text);
 
+// Text as UTF-8 for showing in a widget that holds UTF-8 without NULs: whatever cannot be shown
+// (the stand-ins for stray bytes, other lone surrogates, NULs) becomes U+FFFD. Never throws but
+// for memory.
+std::string utf8ForDisplay(TextView text);
+
 }  // namespace tarvane

@@ -78,8 +78,16 @@ class Toolkit {
     virtual float width(ControlId id) = 0;
     virtual void setLeft(ControlId id, float twips) = 0;
     virtual void setWidth(ControlId id, float twips) = 0;
+    // Puts the label's right edge on the right edge of `edge`: its Left becomes the edge's Left +
+    // Width - the label's own Width, read now. The label's Width and Left are those of its text
+    // whenever anyone sees them, on screen or through left() and width(); a toolkit may measure
+    // the text and place the label only then (when it hands a held label to the screen, or when
+    // left or width is read), so that texts nobody sees are never measured. A later setText does
+    // not move the label again; a later setLeft or alignRight replaces this place.
+    virtual void alignRight(ControlId label, ControlId edge) = 0;
 
-    // A label that sizes itself takes the width of its new text at once.
+    // A label that sizes itself takes the width of its new text (measured when it is seen, as
+    // alignRight says).
     virtual Text text(ControlId id) = 0;
     virtual void setText(ControlId id, TextView text) = 0;
 
@@ -92,9 +100,12 @@ class Toolkit {
 
     // Handles the window events that are waiting, once, and returns; handlers may run inside.
     virtual void processPendingEvents() = 0;
-    // Puts what the toolkit holds back for the next frame (labels, rows) on the screen now,
-    // without handling any input: for a loop that lets no events run.
-    virtual void showHeldNow() {}
+    // Shows at once what running handlers hold back for the screen (labels' texts and places,
+    // and what the list holds with them), without handling any input and without running any
+    // handler: for a run that lets no events run until it has ended, so that the status text it
+    // set first is seen while it works. Outside every handler nothing is held, and it does no
+    // more than paint what is waiting.
+    virtual void showHeldNow() = 0;
 
     virtual std::intptr_t windowHandle() = 0;
 };

@@ -237,10 +237,9 @@ void Frm_Main::setStatusText(TextView text) {
 }
 
 void Frm_Main::alignStatusLine() {
-    const float listWidth = m_toolkit.width(Lst_Result);
-    const float labelWidth = m_toolkit.width(lbl_State);
-    const float listLeft = m_toolkit.left(Lst_Result);
-    m_toolkit.setLeft(lbl_State, listLeft + listWidth - labelWidth);
+    // lbl_State.Left = Lst_Result.Left + Lst_Result.Width - lbl_State.Width, which the toolkit
+    // keeps true whenever the label is seen, without measuring texts that nobody sees.
+    m_toolkit.alignRight(lbl_State, Lst_Result);
 }
 
 bool Frm_Main::processPendingEvents() {

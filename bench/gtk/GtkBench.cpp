@@ -1,8 +1,9 @@
 // The three hot paths in the real GTK window, each beside its floor in one run: the search and
-// the replace beside the same loops with painting held (the list filled by one splice at the
-// end) and one drain of the main context per entry, the replace also beside that floor with each
-// status text measured; the add-extension run beside the bare renameat2 loop. Also the heap the
-// list takes per entry. Prints medians and ratios; needs a display (Xvfb).
+// the replace beside the same loops that hand the rows and the status text to GTK once a frame
+// with one iteration of the main context per entry (the floor of the targets), and beside the
+// loops that hold everything until the end; the add-extension run beside the bare renameat2 loop.
+// How often the status line showed a new text while each ran, and the heap the list takes per
+// entry. Prints medians and ratios; needs a display (Xvfb).
 #include <dirent.h>
 #include <fcntl.h>
 #include <malloc.h>
@@ -28,6 +29,7 @@
 #include "platform/gtk/Shell.h"
 #include "platform/gtk/Toolkit.h"
 #include "platform/posix/Files.h"
+#include "tests/gtk/WidgetLookup.h"
 #include "window/Controls.h"
 #include "window/Frm_Main.h"
 
@@ -84,6 +86,68 @@ void check(bool ok, const std::string& what) {
     }
 }
 
+// What the status label and the list showed while a run went on: each frame painted with a new
+// status text or a new number of rows. Watches the label's own frame clock, after GDK painted.
+class ProgressWatch {
+  public:
+    ProgressWatch(Gtk::Label& label, GListModel* rows) : m_label(label), m_rows(rows) {}
+    void start() {
+        m_changes.clear();
+        m_last = m_label.get_text().raw();
+        m_lastRows = g_list_model_get_n_items(m_rows);
+        m_start = std::chrono::steady_clock::now();
+        m_paint = m_label.get_frame_clock()->signal_paint().connect(
+            [this] {
+                std::string now = m_label.get_text().raw();
+                const guint rows = g_list_model_get_n_items(m_rows);
+                if (now != m_last || rows != m_lastRows) {
+                    m_last = std::move(now);
+                    m_lastRows = rows;
+                    m_changes.push_back(seconds(m_start));
+                }
+            },
+            true);
+    }
+    void stop() {
+        m_end = seconds(m_start);
+        m_paint.disconnect();
+    }
+    // New texts painted while the run went on, and the longest time the line stood still.
+    int texts() const { return static_cast<int>(m_changes.size()); }
+    double longestStill() const {
+        double longest = 0, from = 0;
+        for (double at : m_changes) {
+            longest = std::max(longest, at - from);
+            from = at;
+        }
+        return std::max(longest, m_end - from);
+    }
+
+  private:
+    Gtk::Label& m_label;
+    GListModel* m_rows;
+    std::string m_last;
+    guint m_lastRows = 0;
+    std::chrono::steady_clock::time_point m_start;
+    std::vector<double> m_changes;
+    double m_end = 0;
+    sigc::connection m_paint;
+};
+
+struct Progress {
+    std::vector<double> rates, stills;
+    void add(const ProgressWatch& watch, double seconds) {
+        rates.push_back(watch.texts() / seconds);
+        stills.push_back(watch.longestStill());
+    }
+    void print(const char* what) const {
+        std::printf(
+            "         %s: %.1f frames a second with a new status text or new rows, longest "
+            "still %.0f ms (medians; target at most 100)\n",
+            what, median(rates), median(stills) * 1000);
+    }
+};
+
 // A folder of `count` empty files with camera-like names, in tmpfs where there is one.
 class BenchFolder {
   public:
@@ -116,18 +180,7 @@ class BenchFolder {
     std::string m_path;
 };
 
-Gtk::Widget* findWidget(Gtk::Widget& root, const std::string& name) {
-    if (root.get_name().raw() == name) {
-        return &root;
-    }
-    for (Gtk::Widget* child = root.get_first_child(); child != nullptr;
-         child = child->get_next_sibling()) {
-        if (Gtk::Widget* found = findWidget(*child, name)) {
-            return found;
-        }
-    }
-    return nullptr;
-}
+using gtk::testing::findWidget;
 
 // The program as app/LinuxMain.cpp builds it, with its window shown.
 struct Program {
@@ -156,6 +209,12 @@ struct Program {
     }
     void choose(ControlId id) { dynamic_cast<Gtk::CheckButton&>(widget(id)).set_active(true); }
     Text status() { return toolkit.text(lbl_State); }
+    Gtk::Label& label() { return static_cast<Gtk::Label&>(widget(lbl_State)); }
+    // The rows the list view shows.
+    GListModel* rows() {
+        auto& scroller = static_cast<Gtk::ScrolledWindow&>(widget(Lst_Result));
+        return G_LIST_MODEL(static_cast<Gtk::ListView*>(scroller.get_child())->get_model()->gobj());
+    }
 };
 
 // A plain window with a ListView over a StringList and a label, for the floors.
@@ -196,6 +255,35 @@ class RawWindow {
         gtk_string_list_splice(m_model->gobj(), 0, m_model->get_n_items(), additions.data());
     }
     void status(const std::string& text) { m_label->set_text(text); }
+    Gtk::Label& label() { return *m_label; }
+    GListModel* model() { return G_LIST_MODEL(m_model->gobj()); }
+
+    // The floor of the targets: the loop keeps the rows and the status text, and each frame hands
+    // what changed since the last one to GTK (the rows in one splice each for the appended and
+    // the rewritten ones, the label's text) in its update phase.
+    void startFrames() {
+        m_rows.resize(m_model->get_n_items());
+        m_tick = m_view->add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
+            handOver();
+            return true;
+        });
+    }
+    void stopFrames() {
+        m_view->remove_tick_callback(m_tick);
+        handOver();
+    }
+    void append(std::string text) { m_rows.push_back(std::move(text)); }
+    void rewrite(std::size_t index, std::string text) {
+        m_rows[index] = std::move(text);
+        m_staleFrom = std::min(m_staleFrom, index);
+        m_staleTo = std::max(m_staleTo, index + 1);
+    }
+    void queueStatus(std::string text) { m_status = std::move(text); }
+    void clear() {
+        m_rows.clear();
+        m_staleFrom = static_cast<std::size_t>(-1), m_staleTo = 0;
+        gtk_string_list_splice(m_model->gobj(), 0, m_model->get_n_items(), nullptr);
+    }
     // The status-line rule's own work at its cheapest: the text's width measured in one layout,
     // made once in the status line's font, and the place it gives; the label is left alone.
     int measure(const std::string& text) {
@@ -213,13 +301,84 @@ class RawWindow {
     guint rows() { return m_model->get_n_items(); }
 
   private:
+    void splice(std::size_t from, std::size_t removed, std::size_t to) {
+        std::vector<const char*> additions;
+        for (std::size_t i = from; i < to; ++i) {
+            additions.push_back(m_rows[i].c_str());
+        }
+        additions.push_back(nullptr);
+        gtk_string_list_splice(m_model->gobj(), static_cast<guint>(from),
+                               static_cast<guint>(removed), additions.data());
+    }
+    void handOver() {
+        const std::size_t shown = m_model->get_n_items();
+        if (m_staleFrom < m_staleTo) {
+            const std::size_t to = std::min(m_staleTo, shown);
+            if (m_staleFrom < to) {
+                splice(m_staleFrom, to - m_staleFrom, to);
+            }
+            m_staleFrom = static_cast<std::size_t>(-1), m_staleTo = 0;
+        }
+        if (m_rows.size() > shown) {
+            splice(shown, 0, m_rows.size());
+        }
+        if (!m_status.empty() && m_label->get_text().raw() != m_status) {
+            m_label->set_text(m_status);
+        }
+    }
+
     Gtk::Window m_window;
     Glib::RefPtr<Gtk::StringList> m_model;
     Gtk::ListView* m_view = nullptr;
     Gtk::Label* m_label = nullptr;
     Gtk::Fixed* m_fixed = nullptr;
     Glib::RefPtr<Pango::Layout> m_measure;
+    guint m_tick = 0;
+    std::vector<std::string> m_rows;
+    std::size_t m_staleFrom = static_cast<std::size_t>(-1), m_staleTo = 0;
+    std::string m_status;
 };
+
+// The search's floor of the targets: the same entries from readdir, each row handed to the model
+// with the next frame, one iteration of the main context each.
+std::vector<Text> searchFrameFloor(RawWindow& raw, const BenchFolder& folder) {
+    std::vector<Text> entries;
+    raw.clear();
+    raw.status("正在搜索文件，请稍后...");
+    raw.startFrames();
+    const Text prefix = folder.text();
+    DIR* stream = ::opendir(folder.path().c_str());
+    check(stream != nullptr, "opendir");
+    while (const dirent* entry = ::readdir(stream)) {
+        if (entry->d_type == DT_DIR) {
+            continue;
+        }
+        entries.push_back(prefix + textFromUtf8(entry->d_name));
+        raw.append(utf8ForDisplay(entries.back()));
+        g_main_context_iteration(nullptr, FALSE);
+    }
+    ::closedir(stream);
+    raw.stopFrames();
+    raw.status("搜索完成！共" + std::to_string(entries.size()) + "个项目");
+    return entries;
+}
+
+// The replace's floor of the targets: per entry the replacement in the name part, the row written
+// back, the progress text formatted, one iteration; rows and label handed to GTK once a frame.
+void replaceFrameFloor(RawWindow& raw, std::vector<Text>& entries, TextView find,
+                       TextView replacement) {
+    const std::string count = std::to_string(entries.size());
+    raw.status("请稍后...");
+    raw.startFrames();
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        entries[i] = replaceInFileName(entries[i], find, replacement, u'/');
+        raw.rewrite(i, utf8ForDisplay(entries[i]));
+        raw.queueStatus("请稍后...(" + std::to_string(i) + "/" + count + ")");
+        g_main_context_iteration(nullptr, FALSE);
+    }
+    raw.stopFrames();
+    raw.status("操作完成！");
+}
 
 // The search's floor: the same entries made from readdir, one drain each, one splice at the end.
 std::vector<Text> searchFloor(RawWindow& raw, const BenchFolder& folder) {
@@ -234,7 +393,7 @@ std::vector<Text> searchFloor(RawWindow& raw, const BenchFolder& folder) {
             continue;
         }
         entries.push_back(prefix + textFromUtf8(entry->d_name));
-        shown.push_back(gtk::displayText(entries.back()));
+        shown.push_back(utf8ForDisplay(entries.back()));
         drain();
     }
     ::closedir(stream);
@@ -259,7 +418,7 @@ void replaceFloor(RawWindow& raw, std::vector<Text>& entries, TextView find, Tex
         } else {
             left += static_cast<int>(status.size());
         }
-        shown.push_back(gtk::displayText(entries[i]));
+        shown.push_back(utf8ForDisplay(entries[i]));
         drain();
     }
     raw.show(shown);
@@ -279,13 +438,21 @@ std::size_t heapInUse() {
 void benchSearch(int count) {
     BenchFolder folder(count);
     const Text done = Text(texts::kSearchDonePrefix) + decimal(count) + texts::kSearchDoneSuffix;
-    std::vector<double> floorTimes, searchTimes;
+    std::vector<double> heldTimes, floorTimes, searchTimes;
+    Progress floorProgress, programProgress;
     std::vector<Text> floorEntries;
     for (int run = 0; run < kRuns; ++run) {
         {
             RawWindow raw;
-            floorTimes.push_back(timed([&] { floorEntries = searchFloor(raw, folder); }));
+            heldTimes.push_back(timed([&] { floorEntries = searchFloor(raw, folder); }));
             check(raw.rows() == static_cast<guint>(count), "the floor lost rows");
+            settle();
+            ProgressWatch watch(raw.label(), raw.model());
+            watch.start();
+            floorTimes.push_back(timed([&] { floorEntries = searchFrameFloor(raw, folder); }));
+            watch.stop();
+            floorProgress.add(watch, floorTimes.back());
+            check(raw.rows() == static_cast<guint>(count), "the frame floor lost rows");
         }
         settle();
         Program program;
@@ -294,18 +461,28 @@ void benchSearch(int count) {
         program.toolkit.setText(Txt_Path, textFromUtf8(folder.path()));
         program.click(Btn_Search);
         settle();
+        ProgressWatch watch(program.label(), program.rows());
+        watch.start();
         searchTimes.push_back(timed([&] {
             program.toolkit.setText(Txt_Path, textFromUtf8(folder.path()));
             program.click(Btn_Search);
             check(program.status() == done, "the search did not finish");
         }));
+        watch.stop();
+        programProgress.add(watch, searchTimes.back());
         check(
             program.toolkit.item(Lst_Result, static_cast<Int16>(count - 1)) == floorEntries.back(),
             "the search and its floor differ");
     }
-    const double floorTime = median(floorTimes), searchTime = median(searchTimes);
-    std::printf("search   %6d entries: floor %8.1f ms, program %8.1f ms, ratio %.2f (target 1.3)\n",
-                count, floorTime * 1000, searchTime * 1000, searchTime / floorTime);
+    const double held = median(heldTimes), floorTime = median(floorTimes);
+    const double searchTime = median(searchTimes);
+    std::printf(
+        "search   %6d entries: floor %8.1f ms, program %8.1f ms, ratio %.2f (target 1.1); "
+        "floor held to the end %.1f ms, ratio %.2f\n",
+        count, floorTime * 1000, searchTime * 1000, searchTime / floorTime, held * 1000,
+        searchTime / held);
+    floorProgress.print("floor  ");
+    programProgress.print("program");
 
     // The list's heap per entry: a search into an empty list, every batch shown, after a search
     // that has filled GTK's caches.
@@ -334,13 +511,14 @@ void benchSearch(int count) {
 void benchReplace(int count) {
     BenchFolder folder(count);
     constexpr const char16_t* kFind[] = {u"IMG", u"PIC"};
-    std::vector<Text> measuredEntries, bareEntries;
+    std::vector<Text> measuredEntries, bareEntries, frameEntries;
     {
         RawWindow raw;
         measuredEntries = searchFloor(raw, folder);
     }
-    bareEntries = measuredEntries;
-    std::vector<double> measuredTimes, bareTimes, replaceTimes;
+    bareEntries = frameEntries = measuredEntries;
+    std::vector<double> measuredTimes, bareTimes, frameTimes, replaceTimes;
+    Progress floorProgress, programProgress;
     for (int run = 0; run < kRuns; ++run) {
         // Each run turns the names the other way.
         const TextView find = kFind[run % 2], replacement = kFind[(run + 1) % 2];
@@ -349,7 +527,7 @@ void benchReplace(int count) {
             RawWindow raw;
             std::vector<std::string> shown;
             for (const Text& entry : measuredEntries) {
-                shown.push_back(gtk::displayText(entry));
+                shown.push_back(utf8ForDisplay(entry));
             }
             raw.show(shown);
             settle();
@@ -358,6 +536,13 @@ void benchReplace(int count) {
             settle();
             bareTimes.push_back(
                 timed([&] { replaceFloor(raw, bareEntries, find, replacement, false); }));
+            settle();
+            ProgressWatch watch(raw.label(), raw.model());
+            watch.start();
+            frameTimes.push_back(
+                timed([&] { replaceFrameFloor(raw, frameEntries, find, replacement); }));
+            watch.stop();
+            floorProgress.add(watch, frameTimes.back());
         }
         settle();
         Program program;
@@ -365,31 +550,38 @@ void benchReplace(int count) {
         program.click(Btn_Search);
         program.choose(Opt_ReplaceStr);
         settle();
-        // The list as the floors' last runs left it, so that all three turn the same names.
+        // The list as the floors' last runs left it, so that all of them turn the same names.
         for (Int16 i = 0; i < program.toolkit.itemCount(Lst_Result); ++i) {
             program.toolkit.setItem(
                 Lst_Result, i,
                 replaceInFileName(program.toolkit.item(Lst_Result, i), replacement, find, u'/'));
         }
         settle();
+        ProgressWatch watch(program.label(), program.rows());
+        watch.start();
         replaceTimes.push_back(timed([&] {
             program.toolkit.setText(Txt_Replace1, find);
             program.toolkit.setText(Txt_Replace2, replacement);
             program.click(Btn_Start);
             check(program.status() == texts::kOperationDone, "the replace did not finish");
         }));
+        watch.stop();
+        programProgress.add(watch, replaceTimes.back());
         check(program.toolkit.item(Lst_Result, static_cast<Int16>(count - 1)) ==
                       measuredEntries.back() &&
-                  measuredEntries == bareEntries,
+                  measuredEntries == bareEntries && measuredEntries == frameEntries,
               "the replace and its floors differ");
     }
     const double measured = median(measuredTimes), bare = median(bareTimes);
-    const double replaceTime = median(replaceTimes);
+    const double frame = median(frameTimes), replaceTime = median(replaceTimes);
     std::printf(
-        "replace  %6d entries: floor %8.1f ms, program %8.1f ms, ratio %.2f (target 1.5); "
-        "floor with each status text measured %.1f ms, ratio %.2f\n",
-        count, bare * 1000, replaceTime * 1000, replaceTime / bare, measured * 1000,
-        replaceTime / measured);
+        "replace  %6d entries: floor %8.1f ms, program %8.1f ms, ratio %.2f (target 1.3); "
+        "floor held to the end %.1f ms, ratio %.2f; held and each status text measured %.1f ms, "
+        "ratio %.2f\n",
+        count, frame * 1000, replaceTime * 1000, replaceTime / frame, bare * 1000,
+        replaceTime / bare, measured * 1000, replaceTime / measured);
+    floorProgress.print("floor  ");
+    programProgress.print("program");
 }
 
 void benchAddExt(int count) {

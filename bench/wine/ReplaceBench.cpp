@@ -158,6 +158,10 @@ struct Program {
         click(tarvane::Btn_Start);
         return toolkit.text(tarvane::lbl_State) == tarvane::texts::kOperationDone;
     }
+    HWND hwnd(tarvane::ControlId id) {
+        return GetDlgItem(reinterpret_cast<HWND>(toolkit.windowHandle()),
+                          tarvane::win32::kControlIdBase + id);
+    }
     std::wstring entry(int index) {
         const tarvane::Text text =
             toolkit.item(tarvane::Lst_Result, static_cast<tarvane::Int16>(index));
@@ -169,20 +173,33 @@ struct Program {
 
 int main(int argc, char** argv) {
     const std::vector<int> sizes = tarvane::bench::sizesFrom(argc, argv);
-    std::printf("%8s %12s %12s %8s\n", "entries", "floor ms", "replace ms", "ratio");
+    // paints/s: the program's paints of the status line or the list that showed something new;
+    // still ms: the longest time it showed nothing new (medians).
+    std::printf("%8s %12s %12s %8s %8s %9s\n", "entries", "floor ms", "replace ms", "ratio",
+                "paints/s", "still ms");
     for (int count : sizes) {
         RawWindow raw(count);
         Program program(count);
         bool finished = true;
+        tarvane::bench::PaintWatch watch(program.hwnd(tarvane::lbl_State),
+                                         program.hwnd(tarvane::Lst_Result));
+        std::vector<double> rates, stills;
         const tarvane::bench::Medians times = tarvane::bench::alternatingMedianSeconds(
             kRuns, [&](int run) { raw.replace(kDirections[run % 2], false); },
-            [&](int run) { finished = program.replace(kDirections[run % 2]) && finished; });
+            [&](int run) {
+                watch.start();
+                finished = program.replace(kDirections[run % 2]) && finished;
+                watch.stop();
+                rates.push_back(watch.rate());
+                stills.push_back(watch.longestStill());
+            });
         if (!finished || raw.entry(count - 1) != program.entry(count - 1)) {
             std::fprintf(stderr, "the runs differ: %d entries, finished %d\n", count, finished);
             return 1;
         }
-        std::printf("%8d %12.1f %12.1f %8.2f\n", count, times.floor * 1000, times.program * 1000,
-                    times.program / times.floor);
+        std::printf("%8d %12.1f %12.1f %8.2f %8.1f %9.0f\n", count, times.floor * 1000,
+                    times.program * 1000, times.program / times.floor,
+                    tarvane::bench::median(rates), tarvane::bench::median(stills) * 1000);
         std::fflush(stdout);
     }
 

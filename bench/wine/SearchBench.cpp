@@ -131,6 +131,10 @@ struct Program {
         }
         return toolkit.itemCount(tarvane::Lst_Result);
     }
+    HWND hwnd(tarvane::ControlId id) {
+        return GetDlgItem(reinterpret_cast<HWND>(toolkit.windowHandle()),
+                          tarvane::win32::kControlIdBase + id);
+    }
     // Outside a handler a change is painted at once: the cost of one showing of the list.
     double showingSeconds() {
         return medianSeconds(kRuns, [&](int) { toolkit.appendItem(tarvane::Lst_Result, u"x"); });
@@ -141,24 +145,36 @@ struct Program {
 
 int main(int argc, char** argv) {
     const std::vector<int> sizes = tarvane::bench::sizesFrom(argc, argv);
-    std::printf("%8s %12s %12s %8s %12s\n", "files", "floor ms", "search ms", "ratio",
-                "showing ms");
+    // paints/s: the program's paints of the status line or the list that showed something new;
+    // still ms: the longest time it showed nothing new (medians).
+    std::printf("%8s %12s %12s %8s %12s %8s %9s\n", "files", "floor ms", "search ms", "ratio",
+                "showing ms", "paints/s", "still ms");
     for (int count : sizes) {
         const std::wstring folder = folderOf(count);
         int floorCount = 0, searchCount = 0;
         RawList raw;
         Program program;
+        tarvane::bench::PaintWatch watch(program.hwnd(tarvane::lbl_State),
+                                         program.hwnd(tarvane::Lst_Result));
+        std::vector<double> rates, stills;
         const tarvane::bench::Medians times = tarvane::bench::alternatingMedianSeconds(
             kRuns, [&](int) { floorCount = rawSearch(raw.list(), folder, false); },
-            [&](int) { searchCount = program.search(folder); });
+            [&](int) {
+                watch.start();
+                searchCount = program.search(folder);
+                watch.stop();
+                rates.push_back(watch.rate());
+                stills.push_back(watch.longestStill());
+            });
         const double showing = program.showingSeconds();
         if (floorCount != count || searchCount != count) {
             std::fprintf(stderr, "counts differ: %d files, floor %d, search %d\n", count,
                          floorCount, searchCount);
             return 1;
         }
-        std::printf("%8d %12.1f %12.1f %8.2f %12.1f\n", count, times.floor * 1000,
-                    times.program * 1000, times.program / times.floor, showing * 1000);
+        std::printf("%8d %12.1f %12.1f %8.2f %12.1f %8.1f %9.0f\n", count, times.floor * 1000,
+                    times.program * 1000, times.program / times.floor, showing * 1000,
+                    tarvane::bench::median(rates), tarvane::bench::median(stills) * 1000);
         std::fflush(stdout);
     }
 

@@ -1,6 +1,7 @@
 // What the self-timing Wine benchmarks share: the performance counter in seconds, the median of
-// a few timed runs (a floor's and the program's taken in turns), the sizes to measure, and a drain
-// of the message queue between runs. Depends on <windows.h> only.
+// a few timed runs (a floor's and the program's taken in turns), the sizes to measure, a drain
+// of the message queue between runs, and a watch on what a status label and a list painted.
+// Depends on <windows.h> only.
 #pragma once
 
 #include <windows.h>
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace tarvane::bench {
@@ -93,5 +95,82 @@ inline Medians alternatingMedianSeconds(int runs, const std::function<void(int)>
     }
     return {median(std::move(floorTimes)), median(std::move(programTimes))};
 }
+
+// What a status label and a list painted while a run went on: each WM_PAINT of either that showed
+// a new text or a new number of entries. Subclasses both windows for its lifetime; one watch at a
+// time. Its window procedure costs the program no call to the server (a window property would
+// cost one at every message of the list).
+class PaintWatch {
+  public:
+    PaintWatch(HWND label, HWND list) : m_label(label), m_list(list) {
+        s_watch = this;
+        m_labelProc = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtrW(m_label, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&proc)));
+        m_listProc = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtrW(m_list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&proc)));
+    }
+    ~PaintWatch() {
+        SetWindowLongPtrW(m_label, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_labelProc));
+        SetWindowLongPtrW(m_list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_listProc));
+        s_watch = nullptr;
+    }
+    PaintWatch(const PaintWatch&) = delete;
+    PaintWatch& operator=(const PaintWatch&) = delete;
+
+    void start() {
+        m_changes.clear();
+        m_text = text();
+        m_count = SendMessageW(m_list, LB_GETCOUNT, 0, 0);
+        m_start = nowSeconds();
+        m_watching = true;
+    }
+    void stop() {
+        m_end = nowSeconds() - m_start;
+        m_watching = false;
+    }
+    double rate() const { return static_cast<double>(m_changes.size()) / m_end; }
+    // The longest time neither painted anything new.
+    double longestStill() const {
+        double longest = 0, from = 0;
+        for (double at : m_changes) {
+            longest = std::max(longest, at - from);
+            from = at;
+        }
+        return std::max(longest, m_end - from);
+    }
+
+  private:
+    static inline PaintWatch* s_watch = nullptr;
+
+    std::wstring text() const {
+        wchar_t buffer[512] = {};
+        const int length = GetWindowTextW(m_label, buffer, 512);
+        return std::wstring(buffer, static_cast<std::size_t>(std::max(length, 0)));
+    }
+    static LRESULT CALLBACK proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+        PaintWatch* self = s_watch;
+        const LRESULT result =
+            CallWindowProcW(hwnd == self->m_label ? self->m_labelProc : self->m_listProc, hwnd,
+                            message, wParam, lParam);
+        if (message == WM_PAINT && self->m_watching) {
+            std::wstring now = self->text();
+            const LRESULT count = SendMessageW(self->m_list, LB_GETCOUNT, 0, 0);
+            if (now != self->m_text || count != self->m_count) {
+                self->m_text = std::move(now);
+                self->m_count = count;
+                self->m_changes.push_back(nowSeconds() - self->m_start);
+            }
+        }
+        return result;
+    }
+
+    HWND m_label, m_list;
+    WNDPROC m_labelProc = nullptr, m_listProc = nullptr;
+    bool m_watching = false;
+    std::wstring m_text;
+    LRESULT m_count = 0;
+    double m_start = 0, m_end = 0;
+    std::vector<double> m_changes;
+};
 
 }  // namespace tarvane::bench

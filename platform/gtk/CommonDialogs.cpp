@@ -2,14 +2,13 @@
 // context, so that the window's timer keeps ticking while the user chooses.
 #include "platform/gtk/CommonDialogs.h"
 
-#include <unistd.h>
-
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "base/Failure.h"
 #include "base/Texts.h"
+#include "platform/posix/ExecutableFolder.h"
 
 namespace tarvane::gtk {
 
@@ -35,7 +34,7 @@ void addFilters(Gtk::FileChooser& chooser, const char* list) {
         at += description.size() + 1;
         const std::string patterns = at;
         auto filter = Gtk::FileFilter::create();
-        filter->set_name(displayText(textFromUtf8(description)));
+        filter->set_name(utf8ForDisplay(textFromUtf8(description)));
         std::size_t start = 0;
         while (start <= patterns.size()) {
             const std::size_t end = std::min(patterns.find(';', start), patterns.size());
@@ -68,7 +67,7 @@ std::string initialName(const char* buffer) {
 
 // What the message box shows for the program's text: its line breaks as GTK writes them.
 std::string shownMessage(TextView text) {
-    std::string shown = displayText(text);
+    std::string shown = utf8ForDisplay(text);
     for (std::size_t at = shown.find("\r\n"); at != std::string::npos;
          at = shown.find("\r\n", at)) {
         shown.erase(at, 1);
@@ -161,23 +160,7 @@ void CommonDialogs::showMessage(std::intptr_t owner, TextView text) {
 }
 
 Text CommonDialogs::executableFolder() {
-    std::string path(256, '\0');
-    for (;;) {
-        const ssize_t length = ::readlink("/proc/self/exe", path.data(), path.size());
-        if (length < 0) {
-            throw Failure(kBadFileName);
-        }
-        if (static_cast<std::size_t>(length) < path.size()) {
-            path.resize(static_cast<std::size_t>(length));
-            break;
-        }
-        path.resize(path.size() * 2);
-    }
-    const std::size_t cut = path.find_last_of('/');
-    if (cut == std::string::npos) {
-        return {};
-    }
-    return textFromUtf8(path.substr(0, cut == 0 ? 1 : cut));
+    return textFromUtf8(posix::executableFolder());
 }
 
 }  // namespace tarvane::gtk

@@ -1,5 +1,6 @@
-// The entries and their model: a GObject type of our own implementing GListModel over the
-// entries, whose items are GtkStringObjects made per call from the entry's text as shown.
+// The entries and their model: a type of our own implementing Gio::ListModel over the entries,
+// whose items are GtkStringObjects made per call from the entry's text as shown. The model is a
+// gtkmm object: its vfuncs cost what the C ones did (the list asks for the rows it shows only).
 #include "platform/gtk/EntryList.h"
 
 #include <gtk/gtk.h>
@@ -8,58 +9,44 @@
 #include <limits>
 #include <new>
 
-#include "platform/gtk/DisplayText.h"
-
-extern "C" {
-struct TarvaneEntryModel {
-    GObject parent;
-    const tarvane::gtk::EntryList* owner;  // nullptr once the list has gone
-};
-struct TarvaneEntryModelClass {
-    GObjectClass parent_class;
-};
-}
-
-static void tarvane_entry_model_list_init(GListModelInterface* iface);
-
-G_DEFINE_TYPE_WITH_CODE(TarvaneEntryModel, tarvane_entry_model, G_TYPE_OBJECT,
-                        G_IMPLEMENT_INTERFACE(G_TYPE_LIST_MODEL, tarvane_entry_model_list_init))
-
-static GType tarvane_entry_model_get_item_type(GListModel*) {
-    return GTK_TYPE_STRING_OBJECT;
-}
-
-static guint tarvane_entry_model_get_n_items(GListModel* model) {
-    const auto* self = reinterpret_cast<TarvaneEntryModel*>(model);
-    return self->owner != nullptr ? static_cast<guint>(self->owner->shown()) : 0;
-}
-
-static gpointer tarvane_entry_model_get_item(GListModel* model, guint position) {
-    const auto* self = reinterpret_cast<TarvaneEntryModel*>(model);
-    if (self->owner == nullptr || position >= self->owner->shown()) {
-        return nullptr;
-    }
-    // Made anew for each call: the widget asks only for the rows it shows and keeps those.
-    try {
-        return gtk_string_object_new(tarvane::gtk::displayText(self->owner->at(position)).c_str());
-    } catch (...) {
-        return gtk_string_object_new("");  // no exception may unwind into GTK
-    }
-}
-
-static void tarvane_entry_model_list_init(GListModelInterface* iface) {
-    iface->get_item_type = tarvane_entry_model_get_item_type;
-    iface->get_n_items = tarvane_entry_model_get_n_items;
-    iface->get_item = tarvane_entry_model_get_item;
-}
-
-static void tarvane_entry_model_class_init(TarvaneEntryModelClass*) {}
-
-static void tarvane_entry_model_init(TarvaneEntryModel* self) {
-    self->owner = nullptr;
-}
-
 namespace tarvane::gtk {
+
+// The model the widget holds; it may outlive the list, and then shows no rows. The interface
+// comes first among the bases: it must be added to the type before Glib::Object makes the instance.
+class EntryList::Model final : public Gio::ListModel, public Glib::Object {
+  public:
+    static Glib::RefPtr<Model> create(const EntryList& owner) {
+        // A gtkmm object of a type of our own is made with new; its reference owns it.
+        return Glib::make_refptr_for_instance<Model>(new Model(owner));
+    }
+    void forget() { m_owner = nullptr; }
+    void changed(guint position, guint removed, guint added) {
+        items_changed(position, removed, added);
+    }
+
+  protected:
+    explicit Model(const EntryList& owner)
+        : Glib::ObjectBase(typeid(Model)), Gio::ListModel(), Glib::Object(), m_owner(&owner) {}
+
+    GType get_item_type_vfunc() override { return GTK_TYPE_STRING_OBJECT; }
+    guint get_n_items_vfunc() override {
+        return m_owner != nullptr ? static_cast<guint>(m_owner->shown()) : 0;
+    }
+    gpointer get_item_vfunc(guint position) override {
+        if (m_owner == nullptr || position >= m_owner->shown()) {
+            return nullptr;
+        }
+        // Made anew for each call: the widget asks only for the rows it shows and keeps those.
+        try {
+            return gtk_string_object_new(utf8ForDisplay(m_owner->at(position)).c_str());
+        } catch (...) {
+            return gtk_string_object_new("");  // no exception may unwind into GTK
+        }
+    }
+
+  private:
+    const EntryList* m_owner;
+};
 
 namespace {
 
@@ -80,21 +67,19 @@ void makeRoom(Vector& vector) {
 
 }  // namespace
 
-EntryList::EntryList() {
-    auto* model =
-        static_cast<TarvaneEntryModel*>(g_object_new(tarvane_entry_model_get_type(), nullptr));
-    model->owner = this;
-    m_model = G_LIST_MODEL(model);
-}
+EntryList::EntryList() : m_model(Model::create(*this)) {}
 
 EntryList::~EntryList() {
     const auto removed = static_cast<guint>(m_shown);
     m_shown = 0;
-    reinterpret_cast<TarvaneEntryModel*>(m_model)->owner = nullptr;
+    m_model->forget();
     if (removed > 0) {
-        g_list_model_items_changed(m_model, 0, removed, 0);
+        m_model->changed(0, removed, 0);
     }
-    g_object_unref(m_model);
+}
+
+GListModel* EntryList::model() const {
+    return G_LIST_MODEL(m_model->gobj());
 }
 
 char16_t* EntryList::units(Slot slot) const {
@@ -218,7 +203,7 @@ void EntryList::clear() {
     const auto removed = static_cast<guint>(m_shown);
     m_shown = 0;
     if (removed > 0) {
-        g_list_model_items_changed(m_model, 0, removed, 0);
+        m_model->changed(0, removed, 0);
     }
 }
 
@@ -229,7 +214,7 @@ void EntryList::showAppended() {
     const auto at = static_cast<guint>(m_shown);
     const auto added = static_cast<guint>(m_slots.size() - m_shown);
     m_shown = m_slots.size();
-    g_list_model_items_changed(m_model, at, 0, added);
+    m_model->changed(at, 0, added);
 }
 
 void EntryList::showRewritten(std::size_t from, std::size_t to) {
@@ -238,7 +223,7 @@ void EntryList::showRewritten(std::size_t from, std::size_t to) {
         return;
     }
     const auto count = static_cast<guint>(to - from);
-    g_list_model_items_changed(m_model, static_cast<guint>(from), count, count);
+    m_model->changed(static_cast<guint>(from), count, count);
 }
 
 }  // namespace tarvane::gtk

@@ -1,8 +1,8 @@
 // The list's entries as the program holds them (exact UTF-16, packed end to end in large blocks)
-// and the GListModel the ListView shows them through. Depends on base and GTK only.
+// and the list model the ListView shows them through. Depends on base and gtkmm only.
 #pragma once
 
-#include <gio/gio.h>
+#include <giomm/listmodel.h>
 
 #include <cstdint>
 #include <memory>
@@ -25,7 +25,7 @@ class EntryList {
 
     // The model, owned by this list; it stays valid (and empty) after the list has gone for as
     // long as the widget holds a reference to it.
-    GListModel* model() const { return m_model; }
+    GListModel* model() const;
 
     std::size_t size() const { return m_slots.size(); }
     // Valid until the list next changes.
@@ -66,7 +66,8 @@ class EntryList {
     std::size_t m_live = 0;            // units that the entries' texts take
     std::size_t m_garbage = 0;         // units of texts that entries no longer hold
     std::size_t m_shown = 0;
-    GListModel* m_model = nullptr;
+    class Model;
+    Glib::RefPtr<Model> m_model;
 };
 
 }  // namespace tarvane::gtk

@@ -1,71 +1,26 @@
-// The GTK window: a client area of the design's size holding a Gtk::Fixed, controls put into it
-// in tab order (which is GTK's focus order), twips turned into logical pixels, fonts and colours
-// given by one style sheet on the window. GTK paints once a frame by itself, so nothing is held.
+// The GTK window: a client area of the design's size holding the tab-order holder, controls put
+// into it in tab order (which is GTK's focus order), twips turned into logical pixels, fonts and
+// colours given by the style sheet. While handlers run, labels and rows are held and handed over
+// with a frame (HandOver); a self-sizing label measures its text only when it is seen.
 #include "platform/gtk/Toolkit.h"
 
 #include <gtkmm/init.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <limits>
-#include <sstream>
 
 #include "base/Failure.h"
+#include "platform/gtk/Widgets.h"
 
 namespace tarvane::gtk {
 
 namespace {
 
-// The fonts the window asks for after the table's own face: the same face under its Latin name,
-// then the CJK fonts Linux desktops carry.
-constexpr const char* kFallbackFonts[] = {"Microsoft YaHei", "WenQuanYi Micro Hei",
-                                          "Noto Sans CJK SC", "Source Han Sans SC"};
-constexpr char kWindowClass[] = "tarvane-main";
 constexpr std::intptr_t kHandle = 1;
-// While handlers run, held changes reach the widgets at most 20 times a second, and their frame
-// (the window laid out and drawn again) takes at most a tenth of the time: a replace sets the
-// status line at every entry, and a frame costs milliseconds where an entry costs microseconds.
-constexpr gint64 kHoldIntervalUs = 50000;
-constexpr gint64 kHandOverCostFactor = 9;
-
-int toPixels(float twips) {
-    return static_cast<int>(std::lround(static_cast<double>(twips) / kTwipsPerPixel));
-}
-
-float toTwips(int pixels) {
-    return static_cast<float>(pixels) * kTwipsPerPixel;
-}
 
 bool isLabel(const ControlSpec& design) {
     return design.kind == ControlKind::Label;
-}
-
-// Built by appending: GCC 12 warns falsely (-Wrestrict) about a literal + std::string here.
-std::string cssFamilies(const FontSpec& font) {
-    std::string families = "\"";
-    families += utf8FromText(font.face);
-    families += '"';
-    for (const char* fallback : kFallbackFonts) {
-        families += ", \"";
-        families += fallback;
-        families += '"';
-    }
-    families += ", sans-serif";
-    return families;
-}
-
-std::string cssFont(const FontSpec& font) {
-    char size[32];
-    std::snprintf(size, sizeof size, "%.2fpt", static_cast<double>(font.points));
-    std::string css = "font-family: ";
-    css += cssFamilies(font);
-    css += "; font-size: ";
-    css += size;
-    css += "; font-weight: ";
-    css += std::to_string(font.weight);
-    css += "; font-style: normal; text-decoration: none;";
-    return css;
 }
 
 }  // namespace
@@ -78,126 +33,11 @@ bool initialiseGtk() {
     return true;
 }
 
-// The window's content: exactly the design's client size whatever the controls reach. A
-// non-resizable window takes its content's size, and a Gtk::Fixed measures to its farthest
-// child, so a label moved past the right edge would otherwise widen the window.
-class ClientArea final : public Gtk::Widget {
-  public:
-    ClientArea(Gtk::Widget& content, int width, int height)
-        : Glib::ObjectBase("TarvaneClientArea"),
-          m_content(content),
-          m_width(width),
-          m_height(height) {
-        set_overflow(Gtk::Overflow::HIDDEN);
-        m_content.set_parent(*this);
-    }
-    ~ClientArea() override { m_content.unparent(); }
-    ClientArea(const ClientArea&) = delete;
-    ClientArea& operator=(const ClientArea&) = delete;
-
-  protected:
-    Gtk::SizeRequestMode get_request_mode_vfunc() const override {
-        return Gtk::SizeRequestMode::CONSTANT_SIZE;
-    }
-    void measure_vfunc(Gtk::Orientation orientation, int, int& minimum, int& natural,
-                       int& minimumBaseline, int& naturalBaseline) const override {
-        // The content is measured too, as GTK expects of every widget before it is allocated.
-        int contentMinimum = 0, contentNatural = 0, ignored = 0;
-        m_content.measure(orientation, -1, contentMinimum, contentNatural, ignored, ignored);
-        minimum = natural = orientation == Gtk::Orientation::HORIZONTAL ? m_width : m_height;
-        minimumBaseline = naturalBaseline = -1;
-    }
-    void size_allocate_vfunc(int width, int height, int baseline) override {
-        m_content.size_allocate(Gtk::Allocation(0, 0, width, height), baseline);
-    }
-
-  private:
-    Gtk::Widget& m_content;
-    int m_width, m_height;
-};
-
-}  // namespace tarvane::gtk
-
-// The controls' holder: a Gtk::Fixed whose Tab moves the focus through its children in the
-// window's tab order, which each child carries (kTabPlace), whatever their order as children:
-// that order is the order they are drawn in, and a text box must lie above an option button that
-// reaches under it. GTK's own moves sort the children by their places on screen. gtkmm 4.8
-// offers no focus vfunc, so the type is GTK's own subclass.
-extern "C" {
-struct TarvaneTabOrderFixed {
-    GtkFixed parent;
-};
-struct TarvaneTabOrderFixedClass {
-    GtkFixedClass parent_class;
-};
-}
-
-namespace {
-// A child's place in the tab order, counted from 1, as object data; 0 for none.
-constexpr char kTabPlace[] = "tarvane-tab-place";
-}  // namespace
-
-G_DEFINE_TYPE(TarvaneTabOrderFixed, tarvane_tab_order_fixed, GTK_TYPE_FIXED)
-
-static gboolean tarvane_tab_order_fixed_focus(GtkWidget* widget, GtkDirectionType direction) {
-    const bool forward = direction == GTK_DIR_TAB_FORWARD;
-    if (!forward && direction != GTK_DIR_TAB_BACKWARD) {
-        // The arrow keys keep GTK's own moves.
-        return GTK_WIDGET_CLASS(tarvane_tab_order_fixed_parent_class)->focus(widget, direction);
-    }
-    std::vector<GtkWidget*> order;
-    for (GtkWidget* child = gtk_widget_get_first_child(widget); child != nullptr;
-         child = gtk_widget_get_next_sibling(child)) {
-        order.push_back(child);
-    }
-    const auto place = [](GtkWidget* child) {
-        const auto at = GPOINTER_TO_UINT(g_object_get_data(G_OBJECT(child), kTabPlace));
-        return at != 0 ? at : G_MAXUINT;
-    };
-    std::stable_sort(order.begin(), order.end(),
-                     [&](GtkWidget* a, GtkWidget* b) { return place(a) < place(b); });
-    if (!forward) {
-        std::reverse(order.begin(), order.end());
-    }
-    GtkWidget* current = gtk_widget_get_focus_child(widget);
-    bool past = current == nullptr;
-    for (GtkWidget* child : order) {
-        if (!past) {
-            // The focused control may move the focus on inside itself first.
-            if (child == current) {
-                past = true;
-                if (gtk_widget_child_focus(child, direction)) {
-                    return TRUE;
-                }
-            }
-            continue;
-        }
-        if (gtk_widget_child_focus(child, direction)) {
-            return TRUE;
-        }
-    }
-    return FALSE;
-}
-
-static void tarvane_tab_order_fixed_class_init(TarvaneTabOrderFixedClass* type) {
-    GTK_WIDGET_CLASS(type)->focus = tarvane_tab_order_fixed_focus;
-}
-
-static void tarvane_tab_order_fixed_init(TarvaneTabOrderFixed*) {}
-
-namespace tarvane::gtk {
-
 Toolkit::Toolkit() = default;
 
 Toolkit::~Toolkit() {
-    if (m_handOverTick != 0 && m_fixed != nullptr) {
-        m_fixed->remove_tick_callback(m_handOverTick);
-    }
-    m_handOverTimer.disconnect();
-    if (m_afterPaint != 0) {
-        g_signal_handler_disconnect(m_frameClock, m_afterPaint);
-        g_object_unref(m_frameClock);
-    }
+    m_handOver.detach();
+    m_deferredIdle.disconnect();
     for (Control& entry : m_controls) {
         entry.timer.disconnect();
     }
@@ -206,36 +46,6 @@ Toolkit::~Toolkit() {
         m_window->destroy();
     }
     m_client.reset();
-    if (m_css) {
-        Gtk::StyleContext::remove_provider_for_display(Gdk::Display::get_default(), m_css);
-    }
-}
-
-void Toolkit::installStyle(const WindowSpec& window, std::span<const ControlSpec> controls) {
-    const std::string scope = std::string("window.") + kWindowClass;
-    std::ostringstream css;
-    css << scope << " { " << cssFont(window.font) << " }\n";
-    // The window's own font sizes the controls; GTK's themes pad buttons and boxes for a smaller
-    // one, so the padding that would push them past their design sizes goes.
-    css << scope << " button { min-height: 0; min-width: 0; padding: 0 2px; }\n";
-    css << scope << " entry { min-height: 0; padding-top: 0; padding-bottom: 0; }\n";
-    css << scope << " checkbutton { min-height: 0; padding: 0; }\n";
-    css << scope << " separator.line { min-height: 0; min-width: 0; background: currentColor; }\n";
-    for (const ControlSpec& design : controls) {
-        if (design.font != nullptr) {
-            css << scope << " #" << design.name << " { " << cssFont(*design.font) << " }\n";
-        }
-        if (design.foreColor) {
-            css << scope << " #" << design.name << " { color: rgb("
-                << static_cast<int>(design.foreColor->red) << ", "
-                << static_cast<int>(design.foreColor->green) << ", "
-                << static_cast<int>(design.foreColor->blue) << "); }\n";
-        }
-    }
-    m_css = Gtk::CssProvider::create();
-    m_css->load_from_data(css.str());
-    Gtk::StyleContext::add_provider_for_display(Gdk::Display::get_default(), m_css,
-                                                GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 }
 
 void Toolkit::createWindow(const WindowSpec& window, std::span<const ControlSpec> controls,
@@ -244,10 +54,10 @@ void Toolkit::createWindow(const WindowSpec& window, std::span<const ControlSpec
         throw Failure(kInvalidCallOrArgument);
     }
     m_events = &events;
-    installStyle(window, controls);
+    m_style.install(window, controls);
 
     m_window = std::make_unique<Gtk::Window>();
-    m_window->add_css_class(kWindowClass);
+    m_window->add_css_class(StyleSheet::kWindowClass);
     m_window->set_title(utf8FromText(window.caption));
     m_window->set_resizable(false);
     m_window->set_icon_name("tarvane");
@@ -256,13 +66,14 @@ void Toolkit::createWindow(const WindowSpec& window, std::span<const ControlSpec
     titlebar->set_decoration_layout(":close");
     m_window->set_titlebar(*titlebar);
 
-    m_fixed = Gtk::manage(
-        Glib::wrap(GTK_FIXED(g_object_new(tarvane_tab_order_fixed_get_type(), nullptr))));
-    m_client = std::make_unique<ClientArea>(*m_fixed, toPixels(window.clientWidth),
-                                            toPixels(window.clientHeight));
+    m_fixed = makeTabOrderFixed();
+    m_client = std::make_unique<ClientArea>(*m_fixed, m_twips.toPixels(window.clientWidth),
+                                            m_twips.toPixels(window.clientHeight));
     m_window->set_child(*m_client);
+    m_handOver.attach(*m_fixed);
 
-    m_controls.assign(controls.size(), Control{});
+    m_controls.clear();
+    m_controls.resize(controls.size());
     for (const ControlSpec& design : controls) {
         Control& entry = m_controls.at(static_cast<std::size_t>(design.id));
         entry.design = &design;
@@ -280,7 +91,7 @@ void Toolkit::createWindow(const WindowSpec& window, std::span<const ControlSpec
                static_cast<unsigned>(b->design->tabIndex);
     });
     Gtk::CheckButton* group = nullptr;
-    guint tabPlace = 0;
+    unsigned tabPlace = 0;
     for (Control* entry : order) {
         const ControlSpec& design = *entry->design;
         if (design.kind == ControlKind::Timer) {
@@ -305,16 +116,15 @@ void Toolkit::createWindow(const WindowSpec& window, std::span<const ControlSpec
         }
         m_fixed->put(*entry->widget, 0, 0);
         if (design.tabIndex >= 0) {
-            g_object_set_data(G_OBJECT(entry->widget->gobj()), kTabPlace,
-                              GUINT_TO_POINTER(++tabPlace));
+            setTabPlace(*entry->widget, ++tabPlace);
         }
         if (isLabel(design)) {
+            entry->label = static_cast<Gtk::Label*>(entry->widget);
             entry->exact = Text(design.caption);
-            entry->shown = displayText(entry->exact);
+            entry->shown = utf8ForDisplay(entry->exact);
             if (design.autoSize) {
-                measureLabelBox(*entry);
-                fitToText(*entry);
-                continue;
+                entry->measure.prepare(*entry->label);
+                entry->measured = false;
             }
         }
         place(*entry);
@@ -331,7 +141,7 @@ void Toolkit::createWindow(const WindowSpec& window, std::span<const ControlSpec
 Gtk::Widget* Toolkit::createWidget(Control& entry) {
     const ControlSpec& design = *entry.design;
     const ControlId id = design.id;
-    const std::string caption = displayText(design.caption);
+    const std::string caption = utf8ForDisplay(design.caption);
     switch (design.kind) {
         case ControlKind::Label: {
             auto* label = Gtk::make_managed<Gtk::Label>(caption);
@@ -399,13 +209,17 @@ Gtk::Widget* Toolkit::createList(Control& entry) {
         label->set_single_line_mode(true);
         row->set_child(*label);
     });
-    factory->signal_bind().connect([](const Glib::RefPtr<Gtk::ListItem>& row) {
-        auto* label = dynamic_cast<Gtk::Label*>(row->get_child());
+    factory->signal_bind().connect([this](const Glib::RefPtr<Gtk::ListItem>& row) {
+        // The child is the label the setup gave the row.
+        auto* label = static_cast<Gtk::Label*>(row->get_child());
         GObject* item = row->get_item() ? row->get_item()->gobj() : nullptr;
         if (label != nullptr && item != nullptr && GTK_IS_STRING_OBJECT(item)) {
             label->set_text(gtk_string_object_get_string(GTK_STRING_OBJECT(item)));
         }
+        m_handOver.rowBound(row->gobj(), row->get_position());
     });
+    factory->signal_unbind().connect(
+        [this](const Glib::RefPtr<Gtk::ListItem>& row) { m_handOver.rowUnbound(row->gobj()); });
 
     m_listView = Gtk::make_managed<Gtk::ListView>(m_selection, factory);
     auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
@@ -432,6 +246,7 @@ void Toolkit::destroyWindow() {
     for (Control& entry : m_controls) {
         entry.timer.disconnect();
     }
+    m_deferred.clear();
     // The widgets live on, unseen, until the toolkit ends: a handler that GTK is still running
     // may be inside one of them.
     m_window->set_visible(false);
@@ -465,22 +280,45 @@ void Toolkit::hide(ControlId id) {
 }
 
 float Toolkit::left(ControlId id) {
-    return control(id).left;
+    Control& entry = control(id);
+    settleControl(entry);
+    return entry.left;
 }
 
 float Toolkit::width(ControlId id) {
-    return control(id).width;
+    Control& entry = control(id);
+    settleControl(entry);
+    return entry.width;
 }
 
 void Toolkit::setLeft(ControlId id, float twips) {
     Control& entry = control(id);
+    entry.alignedRight.reset();
+    entry.alignedText.reset();
     entry.left = twips;
     place(entry);
 }
 
 void Toolkit::setWidth(ControlId id, float twips) {
     Control& entry = control(id);
+    settleControl(entry);  // an aligned place owed takes the width the label had
     entry.width = twips;
+    place(entry);
+}
+
+void Toolkit::alignRight(ControlId label, ControlId edge) {
+    Control& entry = control(label);
+    if (!isLabel(*entry.design)) {
+        throw Failure(kInvalidCallOrArgument);
+    }
+    const float right = left(edge) + width(edge);
+    entry.alignedText.reset();
+    if (entry.measured) {
+        entry.alignedRight.reset();
+        entry.left = right - entry.width;
+    } else {
+        entry.alignedRight = right;  // worked out with the width, when the label is seen
+    }
     place(entry);
 }
 
@@ -528,9 +366,9 @@ void Toolkit::raiseTextBoxes() {
 void Toolkit::moveWidget(Control& entry) {
     if (entry.design->kind == ControlKind::Line) {
         // A line runs through its place, its thickness centred on it.
-        const int x0 = toPixels(entry.left), y0 = toPixels(entry.top);
-        const int x1 = toPixels(entry.left + entry.width);
-        const int y1 = toPixels(entry.top + entry.height);
+        const int x0 = m_twips.toPixels(entry.left), y0 = m_twips.toPixels(entry.top);
+        const int x1 = m_twips.toPixels(entry.left + entry.width);
+        const int y1 = m_twips.toPixels(entry.top + entry.height);
         const int thickness = std::max(entry.design->thicknessPx, 1);
         const int half = thickness / 2;
         const bool horizontal = y0 == y1;
@@ -541,182 +379,111 @@ void Toolkit::moveWidget(Control& entry) {
                                        std::abs(y1 - y0) + thickness);
         return;
     }
-    m_fixed->move(*entry.widget, toPixels(entry.left), toPixels(entry.top));
-    entry.widget->set_size_request(std::max(toPixels(entry.width), 0),
-                                   std::max(toPixels(entry.height), 0));
+    m_fixed->move(*entry.widget, m_twips.toPixels(entry.left), m_twips.toPixels(entry.top));
+    entry.widget->set_size_request(std::max(m_twips.toPixels(entry.width), 0),
+                                   std::max(m_twips.toPixels(entry.height), 0));
 }
 
 void Toolkit::labelChanged(Control& entry) {
-    if (m_dispatchDepth == 0) {
-        applyLabel(entry);
-        return;
-    }
-    entry.owed = true;
-    scheduleHandOver();
+    m_handOver.labelChanged(entry);
 }
 
-void Toolkit::applyLabel(Control& entry) {
-    entry.owed = false;
-    GtkLabel* label = GTK_LABEL(entry.widget->gobj());
-    if (entry.shown != gtk_label_get_text(label)) {
-        gtk_label_set_text(label, entry.shown.c_str());
-    }
-    moveWidget(entry);
+void Toolkit::settle(HeldLabel& label) {
+    // Only labels are handed over, and each is a Control of this toolkit.
+    auto& entry = static_cast<Control&>(label);
+    settleControl(entry);
+    entry.place = {m_twips.toPixels(entry.left), m_twips.toPixels(entry.top),
+                   m_twips.toPixels(entry.width), m_twips.toPixels(entry.height)};
 }
 
-void Toolkit::scheduleHandOver() {
-    if (m_handOverTick != 0 || m_handOverTimer.connected() || m_fixed == nullptr) {
-        return;
+void Toolkit::settleControl(Control& entry) {
+    if (entry.alignedRight && entry.alignedText) {
+        // The label's right edge where alignRight put it, by the width of the text it had then.
+        const float width = m_twips.fromPixels(entry.measure.extent(*entry.alignedText).width);
+        entry.left = *entry.alignedRight - width;
+        entry.alignedRight.reset();
+        entry.alignedText.reset();
     }
-    const gint64 wait = m_dispatchDepth > 0 ? m_nextHandOver - g_get_monotonic_time() : 0;
-    if (wait > 0) {
-        // Until the hand-over is due nothing asks for a frame, so the window stands still.
-        m_handOverTimer = Glib::signal_timeout().connect(
-            [this] {
-                requestHandOverFrame();
-                return false;
-            },
-            static_cast<unsigned>((wait + 999) / 1000));
-        return;
+    if (!entry.measured) {
+        const PixelSize size = entry.measure.extent(entry.shown);
+        entry.width = m_twips.fromPixels(size.width);
+        entry.height = m_twips.fromPixels(size.height);
+        entry.measured = true;
     }
-    requestHandOverFrame();
-}
-
-void Toolkit::requestHandOverFrame() {
-    if (m_handOverTick != 0) {
-        return;
+    if (entry.alignedRight) {
+        entry.left = *entry.alignedRight - entry.width;
+        entry.alignedRight.reset();
     }
-    m_handOverTick =
-        m_fixed->add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>& frameClock) {
-            m_handOverTick = 0;
-            const gint64 start = g_get_monotonic_time();
-            handOver();
-            // The frame's own cost is known once it has been drawn.
-            if (m_afterPaint == 0) {
-                m_handOverStart = start;
-                m_frameClock = GDK_FRAME_CLOCK(g_object_ref(frameClock->gobj()));
-                m_afterPaint = g_signal_connect_swapped(
-                    m_frameClock, "after-paint",
-                    G_CALLBACK(+[](Toolkit* self) { self->frameDrawn(); }), this);
-            }
-            return false;
-        });
-}
-
-void Toolkit::frameDrawn() {
-    const gint64 end = g_get_monotonic_time();
-    m_nextHandOver = end + std::max(kHoldIntervalUs, kHandOverCostFactor * (end - m_handOverStart));
-    g_signal_handler_disconnect(m_frameClock, m_afterPaint);
-    g_object_unref(m_frameClock);
-    m_afterPaint = 0;
-}
-
-void Toolkit::handOver() {
-    m_nextHandOver = g_get_monotonic_time() + kHoldIntervalUs;
-    m_handOverTimer.disconnect();
-    if (m_handOverTick != 0) {
-        m_fixed->remove_tick_callback(m_handOverTick);
-        m_handOverTick = 0;
-    }
-    for (Control& entry : m_controls) {
-        if (entry.owed) {
-            applyLabel(entry);
-        }
-    }
-    flushStale();
-    flushAppends();
-}
-
-void Toolkit::fitToText(Control& entry) {
-    // Measured as GTK lays the label out: a layout with the label's own font and settings,
-    // rounded up as GTK rounds a label's natural size, plus what the label's style puts around
-    // it. Only the logical extents: the ink is not part of a label's size.
-    PangoLayout* layout = entry.measure->gobj();
-    pango_layout_set_text(layout, entry.shown.data(), static_cast<int>(entry.shown.size()));
-    PangoRectangle logical;
-    pango_layout_get_extents(layout, nullptr, &logical);
-    const int width = PANGO_PIXELS_CEIL(logical.width) + entry.boxWidth;
-    const int height = PANGO_PIXELS_CEIL(logical.height) + entry.boxHeight;
-    entry.width = toTwips(width);
-    entry.height = toTwips(height);
-    place(entry);
-}
-
-void Toolkit::measureLabelBox(Control& entry) {
-    // The measuring layout: the label's font (its widget's Pango context follows the style),
-    // and the settings of the label's own layout that change a text's size.
-    auto* label = static_cast<Gtk::Label*>(entry.widget);
-    PangoLayout* own = gtk_label_get_layout(label->gobj());
-    entry.measure = Glib::wrap(gtk_widget_create_pango_layout(entry.widget->gobj(), nullptr));
-    PangoLayout* layout = entry.measure->gobj();
-    pango_layout_set_attributes(layout, pango_layout_get_attributes(own));
-    pango_layout_set_single_paragraph_mode(layout, pango_layout_get_single_paragraph_mode(own));
-    pango_layout_set_width(layout, pango_layout_get_width(own));
-    pango_layout_set_wrap(layout, pango_layout_get_wrap(own));
-    pango_layout_set_ellipsize(layout, pango_layout_get_ellipsize(own));
-    // What the label's style adds around its text (margins, borders, padding): the widget's
-    // natural size beyond its layout's, once, before it has a size request of its own.
-    int minimum = 0, natural = 0, ignored = 0;
-    label->measure(Gtk::Orientation::HORIZONTAL, -1, minimum, natural, ignored, ignored);
-    PangoRectangle logical;
-    pango_layout_get_extents(own, nullptr, &logical);
-    entry.boxWidth = std::max(natural - PANGO_PIXELS_CEIL(logical.width), 0);
-    label->measure(Gtk::Orientation::VERTICAL, natural, minimum, natural, ignored, ignored);
-    entry.boxHeight = std::max(natural - PANGO_PIXELS_CEIL(logical.height), 0);
 }
 
 Text Toolkit::text(ControlId id) {
     Control& entry = control(id);
-    if (entry.design->kind == ControlKind::TextBox) {
-        // Read in place: the search reads the path box once per entry.
-        const char* now = gtk_editable_get_text(GTK_EDITABLE(entry.widget->gobj()));
-        const std::string_view shown = now != nullptr ? now : "";
-        return shown == entry.shown ? entry.exact : textFromUtf8(shown);
-    }
-    if (isLabel(*entry.design)) {
-        return entry.exact;
-    }
-    if (auto* button = dynamic_cast<Gtk::Button*>(entry.widget)) {
-        return textFromUtf8(button->get_label().raw());
-    }
-    if (auto* option = dynamic_cast<Gtk::CheckButton*>(entry.widget)) {
-        return textFromUtf8(option->get_label().raw());
+    switch (entry.design->kind) {
+        case ControlKind::TextBox: {
+            // Read in place: the search reads the path box once per entry.
+            const char* now = gtk_editable_get_text(GTK_EDITABLE(entry.widget->gobj()));
+            const std::string_view shown = now != nullptr ? now : "";
+            return shown == entry.shown ? entry.exact : textFromUtf8(shown);
+        }
+        case ControlKind::Label:
+            return entry.exact;
+        case ControlKind::CommandButton:
+            return textFromUtf8(static_cast<Gtk::Button*>(entry.widget)->get_label().raw());
+        case ControlKind::OptionButton:
+            return textFromUtf8(static_cast<Gtk::CheckButton*>(entry.widget)->get_label().raw());
+        case ControlKind::ListBox:
+        case ControlKind::Line:
+        case ControlKind::Timer:
+            break;
     }
     return Text();
 }
 
 void Toolkit::setText(ControlId id, TextView text) {
     Control& entry = control(id);
-    const ControlKind kind = entry.design->kind;
-    if (kind == ControlKind::Label) {
-        // The clock sets its label every 10 ms, mostly to the text it shows already: that
-        // changes nothing on screen, so it costs no measuring and no layout.
-        if (entry.exact == text) {
+    switch (entry.design->kind) {
+        case ControlKind::Label: {
+            // The clock sets its label every 10 ms, mostly to the text it shows already: that
+            // changes nothing on screen, so it costs no measuring and no layout.
+            if (entry.exact == text) {
+                return;
+            }
+            std::string shown = utf8ForDisplay(text);
+            entry.exact = Text(text);
+            if (entry.design->autoSize) {
+                // An aligned place still owed keeps the width of the text it was asked with.
+                if (entry.alignedRight && !entry.alignedText) {
+                    entry.alignedText = std::move(entry.shown);
+                }
+                entry.measured = false;
+            }
+            entry.shown = std::move(shown);
+            labelChanged(entry);
             return;
         }
-        std::string shown = displayText(text);
-        entry.exact = Text(text);
-        entry.shown = std::move(shown);
-        if (entry.design->autoSize) {
-            fitToText(entry);
-        } else {
-            labelChanged(entry);
+        case ControlKind::TextBox: {
+            std::string shown = utf8ForDisplay(text);
+            static_cast<Gtk::Entry*>(entry.widget)->set_text(shown);
+            entry.exact = Text(text);
+            entry.shown = std::move(shown);
+            return;
         }
-    } else if (kind == ControlKind::TextBox) {
-        std::string shown = displayText(text);
-        static_cast<Gtk::Entry*>(entry.widget)->set_text(shown);
-        entry.exact = Text(text);
-        entry.shown = std::move(shown);
-    } else if (auto* button = dynamic_cast<Gtk::Button*>(entry.widget)) {
-        button->set_label(displayText(text));
-    } else if (auto* option = dynamic_cast<Gtk::CheckButton*>(entry.widget)) {
-        option->set_label(displayText(text));
+        case ControlKind::CommandButton:
+            static_cast<Gtk::Button*>(entry.widget)->set_label(utf8ForDisplay(text));
+            return;
+        case ControlKind::OptionButton:
+            static_cast<Gtk::CheckButton*>(entry.widget)->set_label(utf8ForDisplay(text));
+            return;
+        case ControlKind::ListBox:
+        case ControlKind::Line:
+        case ControlKind::Timer:
+            return;
     }
 }
 
 void Toolkit::clearList(ControlId id) {
     list(id);
-    m_staleFrom = m_staleTo = 0;
+    m_handOver.cleared();
     m_entries.clear();
 }
 
@@ -726,19 +493,7 @@ void Toolkit::appendItem(ControlId id, TextView text) {
         throw Failure(kOutOfMemory);
     }
     m_entries.append(text);
-    if (m_entries.size() - m_entries.shown() >= kListBatch) {
-        flushAppends();
-    } else {
-        scheduleHandOver();
-    }
-}
-
-void Toolkit::flushAppends() {
-    if (m_entries.shown() >= m_entries.size()) {
-        return;
-    }
-    flushStale();
-    m_entries.showAppended();
+    m_handOver.appended();
 }
 
 Int16 Toolkit::itemCount(ControlId id) {
@@ -760,28 +515,8 @@ void Toolkit::setItem(ControlId id, Int16 index, TextView text) {
         throw Failure(kSubscriptOutOfRange);
     }
     const auto at = static_cast<std::size_t>(index);
-    if (at >= m_entries.shown()) {
-        m_entries.set(at, text);  // goes to the widget with the appended entries
-        return;
-    }
-    // Rows already shown are rewritten in batches as well: one signal per entry costs several
-    // times the rest of a replace step.
-    if (m_staleFrom < m_staleTo && (at + 1 < m_staleFrom || at > m_staleTo)) {
-        flushStale();  // a write far from the stale rows starts a range of its own
-    }
     m_entries.set(at, text);
-    m_staleFrom = m_staleFrom < m_staleTo ? std::min(m_staleFrom, at) : at;
-    m_staleTo = std::max(m_staleTo, at + 1);
-    scheduleHandOver();
-}
-
-void Toolkit::flushStale() {
-    if (m_staleFrom >= m_staleTo) {
-        return;
-    }
-    const std::size_t from = m_staleFrom, to = m_staleTo;
-    m_staleFrom = m_staleTo = 0;
-    m_entries.showRewritten(from, to);
+    m_handOver.rewritten(at);
 }
 
 void Toolkit::processPendingEvents() {
@@ -792,6 +527,26 @@ void Toolkit::processPendingEvents() {
     // waits for an event that has not come yet.
     while (g_main_context_pending(nullptr)) {
         g_main_context_iteration(nullptr, FALSE);
+    }
+}
+
+void Toolkit::showHeldNow() {
+    if (!m_window || m_destroyed) {
+        throw Failure(kInvalidCallOrArgument);
+    }
+    if (m_showing) {
+        return;
+    }
+    m_showing = true;
+    try {
+        m_handOver.showNow();
+    } catch (...) {
+        m_showing = false;
+        throw;
+    }
+    m_showing = false;
+    if (!m_deferred.empty() && !m_handOver.holding()) {
+        runDeferred();
     }
 }
 
@@ -810,22 +565,46 @@ int Toolkit::run() {
     return 0;
 }
 
-template <class Call>
-void Toolkit::dispatch(Call&& call) noexcept {
+void Toolkit::dispatch(std::function<void(WindowEvents&)> call) noexcept {
     if (m_events == nullptr || m_destroyed) {
         return;
     }
-    ++m_dispatchDepth;
-    try {
-        call(*m_events);
-    } catch (...) {
-        // The window's handlers catch their own failures; nothing may unwind into GTK.
+    if (m_showing) {
+        try {
+            m_deferred.push_back(std::move(call));
+        } catch (...) {
+            // Without memory for it, the event is dropped: nothing may unwind into GTK.
+        }
+        return;
     }
-    if (--m_dispatchDepth == 0) {
-        // The widgets show what the handlers left, also when they closed the window: they live
-        // on, unseen, until the toolkit ends.
-        handOver();
+    {
+        // The outermost handler's end hands over what its changes held, also when it closed
+        // the window: the widgets live on, unseen, until the toolkit ends.
+        HandOver::Handler running(m_handOver);
+        try {
+            call(*m_events);
+        } catch (...) {
+            // The window's handlers catch their own failures; nothing may unwind into GTK.
+        }
     }
+    if (!m_deferred.empty() && !m_handOver.holding()) {
+        runDeferred();
+    }
+}
+
+void Toolkit::runDeferred() {
+    // From the main loop, as the events would have come: not inside the handler that waited.
+    if (m_deferredIdle.connected()) {
+        return;
+    }
+    m_deferredIdle = Glib::signal_idle().connect([this] {
+        std::vector<std::function<void(WindowEvents&)>> waiting;
+        waiting.swap(m_deferred);
+        for (auto& call : waiting) {
+            dispatch(std::move(call));
+        }
+        return false;
+    });
 }
 
 }  // namespace tarvane::gtk

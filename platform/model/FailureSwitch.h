@@ -23,6 +23,7 @@ enum class Op {
     GetItem,
     SetItem,
     ProcessEvents,
+    ShowHeld,
     // files
     StartListing,
     NextName,

@@ -95,6 +95,19 @@ void Toolkit::setWidth(ControlId id, float twips) {
     c.width = twips;
 }
 
+void Toolkit::alignRight(ControlId label, ControlId edge) {
+    Control& edgeControl = use(edge);
+    Control& labelControl = use(label);
+    m_failures.call(Op::GetWidth);
+    const float edgeWidth = edgeControl.width;
+    m_failures.call(Op::GetWidth);
+    const float labelWidth = labelControl.width;
+    m_failures.call(Op::GetLeft);
+    const float edgeLeft = edgeControl.left;
+    m_failures.call(Op::SetLeft);
+    labelControl.left = edgeLeft + edgeWidth - labelWidth;
+}
+
 Text Toolkit::text(ControlId id) {
     Control& c = use(id);
     m_failures.call(Op::GetText);
@@ -141,19 +154,6 @@ void Toolkit::setItem(ControlId id, Int16 index, TextView text) {
     c.items.at(static_cast<std::size_t>(index)) = Text(text);
 }
 
-void Toolkit::showHeldNow() {
-    if (m_destroyed) {
-        ++m_touchesAfterDestroy;
-        throw Failure(u"窗口已关闭");
-    }
-    // The model holds nothing back; it notes what the status line showed, and lets no event
-    // run.
-    const auto label = std::find_if(m_controls.begin(), m_controls.end(), [](const auto& c) {
-        return std::string_view(c.second.design.name) == "lbl_State";
-    });
-    m_shownNow.push_back(label == m_controls.end() ? Text() : label->second.text);
-}
-
 void Toolkit::processPendingEvents() {
     if (m_destroyed) {
         ++m_touchesAfterDestroy;
@@ -171,6 +171,21 @@ void Toolkit::processPendingEvents() {
         m_queue.pop_front();
         action();
     }
+}
+
+void Toolkit::showHeldNow() {
+    if (m_destroyed) {
+        ++m_touchesAfterDestroy;
+        throw Failure(u"窗口已关闭");
+    }
+    m_failures.call(Op::ShowHeld);
+    HeldShowing showing{{}, m_pumps};
+    for (const auto& [id, control] : m_controls) {
+        if (control.design.kind == ControlKind::Label) {
+            showing.labels.emplace(id, control.text);
+        }
+    }
+    m_heldShowings.push_back(std::move(showing));
 }
 
 std::intptr_t Toolkit::windowHandle() {

@@ -43,6 +43,9 @@ class Toolkit final : public tarvane::Toolkit {
     float width(ControlId id) override;
     void setLeft(ControlId id, float twips) override;
     void setWidth(ControlId id, float twips) override;
+    // Exact at once, with the failure points of its four parts in their order: the edge's Width,
+    // the label's Width, the edge's Left (reads), the label's Left (a write).
+    void alignRight(ControlId label, ControlId edge) override;
     Text text(ControlId id) override;
     void setText(ControlId id, TextView text) override;
     void clearList(ControlId id) override;
@@ -51,6 +54,7 @@ class Toolkit final : public tarvane::Toolkit {
     Text item(ControlId id, Int16 index) override;
     void setItem(ControlId id, Int16 index, TextView text) override;
     void processPendingEvents() override;
+    // Records a showing (see heldShowings); runs nothing that is queued.
     void showHeldNow() override;
     std::intptr_t windowHandle() override;
 
@@ -63,8 +67,13 @@ class Toolkit final : public tarvane::Toolkit {
     // Operations the program called on the window after it was destroyed; each also failed.
     int touchesAfterDestroy() const { return m_touchesAfterDestroy; }
     long long pumps() const { return m_pumps; }
-    // The status line's text at each showHeldNow, in order: what the user saw at once.
-    const std::vector<Text>& shownNow() const { return m_shownNow; }
+    // Each showHeldNow the program called: every label's text at that moment, and how many
+    // times events had been processed by then.
+    struct HeldShowing {
+        std::map<ControlId, Text> labels;
+        long long pumps;
+    };
+    const std::vector<HeldShowing>& heldShowings() const { return m_heldShowings; }
 
     // The user: typing replaces a text box's text; a click selects an option button and runs the
     // click handler; closing presses the close box. Each runs at once, as from an idle window.
@@ -89,7 +98,7 @@ class Toolkit final : public tarvane::Toolkit {
     std::multimap<long long, std::function<void()>> m_scheduled;
     ControlId m_focus = -1;
     long long m_pumps = 0;
-    std::vector<Text> m_shownNow;
+    std::vector<HeldShowing> m_heldShowings;
     int m_touchesAfterDestroy = 0;
     bool m_shown = false;
     bool m_destroyed = false;

@@ -13,6 +13,10 @@ double nextShowingAt(double startMs, double endMs) {
     return endMs + std::max(kShowIntervalMs, kShowCostFactor * (endMs - startMs));
 }
 
+double nextLabelShowingAt(double startMs, double endMs) {
+    return std::max(startMs + kLabelShowIntervalMs, endMs + kLabelCostFactor * (endMs - startMs));
+}
+
 double milliseconds() {
     static const double frequency = [] {
         LARGE_INTEGER value;
@@ -29,9 +33,11 @@ void PaintHold::forget() noexcept {
         control->held = false;
         control->placeOwed = false;
         control->textOwed = false;
+        control->settleOwed = false;
     }
     m_held.clear();
     m_window = nullptr;
+    m_placer = nullptr;
 }
 
 void PaintHold::hold(HeldControl& control) {
@@ -50,8 +56,15 @@ void PaintHold::changed() {
 }
 
 void PaintHold::showIfDue() {
-    if (!m_held.empty() && milliseconds() >= m_nextShow) {
+    if (m_held.empty()) {
+        return;
+    }
+    const double now = milliseconds();
+    if (now >= m_nextShow) {
         show();
+    } else if (now >= m_nextLabelShow) {
+        showLabels();
+        m_nextLabelShow = nextLabelShowingAt(now, milliseconds());
     }
 }
 
@@ -61,6 +74,13 @@ void PaintHold::setLabelText(HeldControl& label, std::wstring text) {
     }
     label.textOwed = label.held;
     label.text = std::move(text);
+}
+
+void PaintHold::placeLater(HeldControl& label) {
+    label.settleOwed = true;
+    if (!label.held) {
+        handOver(label);
+    }
 }
 
 void PaintHold::setLabelPlace(HeldControl& label, RECT place) {
@@ -95,6 +115,10 @@ void PaintHold::release(HeldControl& control) {
 }
 
 void PaintHold::handOver(HeldControl& control) {
+    if (control.settleOwed && m_placer != nullptr) {
+        control.settleOwed = false;
+        m_placer->settle(control);
+    }
     if (control.placeOwed) {
         const RECT& place = control.place;
         SetWindowPos(control.hwnd, nullptr, place.left, place.top, place.right - place.left,
@@ -108,10 +132,19 @@ void PaintHold::handOver(HeldControl& control) {
     }
 }
 
+void PaintHold::showHeldNow() {
+    show();
+    if (m_window != nullptr) {
+        UpdateWindow(m_window);  // what else waits to be painted, also without the queue
+    }
+}
+
 void PaintHold::show() {
     const double start = milliseconds();
     showNow();
-    m_nextShow = nextShowingAt(start, milliseconds());
+    const double end = milliseconds();
+    m_nextShow = nextShowingAt(start, end);
+    m_nextLabelShow = nextLabelShowingAt(start, end);
 }
 
 void PaintHold::showNow() {
@@ -120,23 +153,39 @@ void PaintHold::showNow() {
     }
     // Painting runs no handler, so nothing is held anew while this goes through the list.
     for (HeldControl* control : m_held) {
-        control->held = false;
-        handOver(*control);
-        SendMessageW(control->hwnd, WM_SETREDRAW, TRUE, 0);
-        if (control->label) {
-            // A label may have moved, shrunk or (transparent) left its old text behind: the
-            // window's background is painted again under its old and its new place.
-            RECT both{};
-            UnionRect(&both, &control->shownRect, &control->place);
-            control->shownRect = control->place;
-            RedrawWindow(m_window, &both, nullptr,
-                         RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-        } else {
-            RedrawWindow(control->hwnd, nullptr, nullptr,
-                         RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
-        }
+        showControl(*control);
     }
     m_held.clear();
+}
+
+void PaintHold::showLabels() {
+    if (m_window == nullptr) {
+        return;
+    }
+    const auto label = [](const HeldControl* control) { return control->label; };
+    for (HeldControl* control : m_held) {
+        if (label(control)) {
+            showControl(*control);
+        }
+    }
+    std::erase_if(m_held, label);
+}
+
+void PaintHold::showControl(HeldControl& control) {
+    control.held = false;
+    handOver(control);
+    SendMessageW(control.hwnd, WM_SETREDRAW, TRUE, 0);
+    if (control.label) {
+        // A label may have moved, shrunk or (transparent) left its old text behind: the
+        // window's background is painted again under its old and its new place.
+        RECT both{};
+        UnionRect(&both, &control.shownRect, &control.place);
+        control.shownRect = control.place;
+        RedrawWindow(m_window, &both, nullptr,
+                     RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    } else {
+        RedrawWindow(control.hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    }
 }
 
 PaintHold::Handler::~Handler() {

@@ -1,6 +1,7 @@
 // The painting hold-back of the Win32 window: a list or label changed while a handler runs stops
-// painting and is shown again when due (at most 20 times a second) and when the outermost handler
-// returns; a change outside every handler is shown at once. A held label keeps its text and place
+// painting and is shown again when due (at most 20 times a second, the labels alone by the clock
+// in between) and when the outermost handler returns; a change outside every handler is shown at
+// once. A held label keeps its text and place
 // here and hands them to its window when it is shown. Depends on <windows.h> and base/Failure.h.
 #pragma once
 
@@ -16,9 +17,17 @@ namespace tarvane::win32 {
 // them its scroll bar's), appending to one that does not paint a microsecond.
 inline constexpr double kShowIntervalMs = 50;
 inline constexpr double kShowCostFactor = 19;
+// Between those showings the held labels alone are shown by the clock, kLabelShowIntervalMs after
+// the last showing began, so that the status line shows a current text more than 10 times a
+// second; a label's showing costs a fraction of a list's (about 3 ms under Wine), and takes at
+// most a fifth of the time.
+inline constexpr double kLabelShowIntervalMs = 80;
+inline constexpr double kLabelCostFactor = 4;
 
 // When the next showing is due after one that ran from `startMs` to `endMs`.
 double nextShowingAt(double startMs, double endMs);
+// When the next showing of the labels alone is due after one that ran from `startMs` to `endMs`.
+double nextLabelShowingAt(double startMs, double endMs);
 
 // Milliseconds of the performance counter: the clock of the interval rule.
 double milliseconds();
@@ -28,23 +37,39 @@ double milliseconds();
 struct HeldControl {
     HWND hwnd = nullptr;
     bool label = false;
-    bool hidden = false;     // a hidden control paints nothing and is never held
-    bool held = false;       // WM_SETREDRAW FALSE sent: painting owed
-    bool placeOwed = false;  // a held label's place, handed to its window when it is shown
-    bool textOwed = false;   // a held label's text, likewise
-    RECT place{};            // a label's place in client pixels
-    RECT shownRect{};        // a label's client rectangle where it was last painted
-    std::wstring text;       // a label's text, up to a NUL as the control keeps it
+    bool hidden = false;      // a hidden control paints nothing and is never held
+    bool held = false;        // WM_SETREDRAW FALSE sent: painting owed
+    bool placeOwed = false;   // a held label's place, handed to its window when it is shown
+    bool textOwed = false;    // a held label's text, likewise
+    bool settleOwed = false;  // a label's place waits for its text to be measured
+    RECT place{};             // a label's place in client pixels (once settled)
+    RECT shownRect{};         // a label's client rectangle where it was last painted
+    std::wstring text;        // a label's text, up to a NUL as the control keeps it
 };
 
 class PaintHold {
   public:
+    // What the toolkit does for a label just before its place is handed to its window: works
+    // out that place (and measures its text, if that has not been done), marking it owed when it
+    // changed.
+    class LabelPlacer {
+      public:
+        virtual void settle(HeldControl& label) = 0;
+
+      protected:
+        ~LabelPlacer() = default;
+    };
+
     PaintHold() = default;
     PaintHold(const PaintHold&) = delete;
     PaintHold& operator=(const PaintHold&) = delete;
 
-    // The window whose background is painted again under a label that moved or shrank.
-    void attach(HWND window) noexcept { m_window = window; }
+    // The window whose background is painted again under a label that moved or shrank, and the
+    // toolkit that places its labels.
+    void attach(HWND window, LabelPlacer& placer) noexcept {
+        m_window = window;
+        m_placer = &placer;
+    }
     // The window is gone: nothing is owed to it any more.
     void forget() noexcept;
 
@@ -55,11 +80,16 @@ class PaintHold {
     void changed();
     // Inside a handler that lets events run: shows what is held once it is due.
     void showIfDue();
+    // Shows what is held now, due or not, each control painted at once (its WM_PAINT sent, no
+    // message of the queue handled).
+    void showHeldNow();
 
     // A label's text and place: kept while its painting is held, handed to its window at once
-    // otherwise. Throws Failure when the window refuses the text.
+    // otherwise. Throws Failure when the window refuses the text. A label whose place waits for
+    // its text to be measured says so with placeLater; the placer settles it when it is shown.
     void setLabelText(HeldControl& label, std::wstring text);
     void setLabelPlace(HeldControl& label, RECT place);
+    void placeLater(HeldControl& label);
     // The label's text as the program last set it; the control's own text when nothing is owed,
     // which is the truth even when something outside the program has set it.
     std::wstring labelText(const HeldControl& label) const;
@@ -83,12 +113,17 @@ class PaintHold {
   private:
     void show();
     void showNow();
+    // Shows the held labels alone; the other held controls stay held.
+    void showLabels();
+    void showControl(HeldControl& control);
     void handOver(HeldControl& control);
 
     HWND m_window = nullptr;
+    LabelPlacer* m_placer = nullptr;
     std::vector<HeldControl*> m_held;  // in the order they were held
     int m_handlerDepth = 0;
-    double m_nextShow = 0;  // milliseconds()
+    double m_nextShow = 0;       // milliseconds()
+    double m_nextLabelShow = 0;  // milliseconds()
 };
 
 }  // namespace tarvane::win32

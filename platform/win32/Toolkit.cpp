@@ -118,7 +118,7 @@ void Toolkit::createWindow(const WindowSpec& window, std::span<const ControlSpec
     if (m_window == nullptr) {
         throwSystemFailure(GetLastError());
     }
-    m_paint.attach(m_window);
+    m_paint.attach(m_window, *this);
 
     // The Z-order of the children is the tab order: create them by tab index, the controls
     // without a place in it last.
@@ -223,32 +223,89 @@ void Toolkit::hide(ControlId id) {
 }
 
 float Toolkit::left(ControlId id) {
-    return control(id).left;
+    Control& entry = control(id);
+    settleControl(entry);
+    return entry.left;
 }
 float Toolkit::width(ControlId id) {
-    return control(id).width;
+    Control& entry = control(id);
+    settleControl(entry);
+    return entry.width;
 }
 
 void Toolkit::setLeft(ControlId id, float twips) {
     Control& entry = control(id);
+    entry.alignedRight.reset();
+    entry.alignedText.reset();
     entry.left = twips;
     place(entry);
 }
 
 void Toolkit::setWidth(ControlId id, float twips) {
     Control& entry = control(id);
+    settleControl(entry);  // an aligned place owed takes the width the label had
     entry.width = twips;
     place(entry);
 }
 
+void Toolkit::alignRight(ControlId label, ControlId edge) {
+    Control& entry = control(label);
+    if (!entry.label) {
+        throw Failure(kInvalidCallOrArgument);
+    }
+    const float right = left(edge) + width(edge);
+    entry.alignedText.reset();
+    if (entry.measured) {
+        entry.alignedRight.reset();
+        entry.left = right - entry.width;
+    } else {
+        entry.alignedRight = right;  // worked out with the width, when the label is seen
+    }
+    place(entry);
+}
+
+void Toolkit::settle(HeldControl& label) {
+    // Only labels are settled, and each is a Control of this toolkit.
+    auto& entry = static_cast<Control&>(label);
+    settleControl(entry);
+    entry.place = pixelRect(entry);
+    entry.placeOwed = true;
+}
+
+void Toolkit::settleControl(Control& entry) {
+    if (entry.alignedRight && entry.alignedText) {
+        // The label's right edge where alignRight put it, by the width of the text it had then.
+        const SIZE size = m_measure.extent(entry.font, *entry.alignedText);
+        entry.left = *entry.alignedRight - toTwips(size.cx, m_dpiX);
+        entry.alignedRight.reset();
+        entry.alignedText.reset();
+    }
+    if (!entry.measured) {
+        // Measured as the control will draw it: its own font, its own text.
+        const SIZE size = m_measure.extent(entry.font, entry.text);
+        entry.width = toTwips(size.cx, m_dpiX);
+        entry.height = toTwips(size.cy, m_dpiY);
+        entry.measured = true;
+    }
+    if (entry.alignedRight) {
+        entry.left = *entry.alignedRight - entry.width;
+        entry.alignedRight.reset();
+    }
+}
+
 void Toolkit::place(Control& entry) {
-    const RECT rect = pixelRect(entry);
     if (entry.label) {
         // A held label moves once, when it is shown again: the status line moves at every
-        // progress text. Its Left and Width in twips are true at once.
+        // progress text. Its Left and Width in twips are true whenever they are read; a text
+        // not yet measured is measured when the label is shown.
         m_paint.hold(entry);
-        m_paint.setLabelPlace(entry, rect);
+        if (!entry.measured || entry.alignedRight) {
+            m_paint.placeLater(entry);
+        } else {
+            m_paint.setLabelPlace(entry, pixelRect(entry));
+        }
     } else {
+        const RECT rect = pixelRect(entry);
         SetWindowPos(entry.hwnd, nullptr, rect.left, rect.top, rect.right - rect.left,
                      rect.bottom - rect.top, SWP_NOZORDER | SWP_NOACTIVATE);
     }
@@ -290,22 +347,22 @@ void Toolkit::setText(ControlId id, TextView text) {
             return;
         }
         m_paint.hold(entry);
+        std::optional<std::wstring> before;
+        if (entry.design->autoSize && entry.alignedRight && !entry.alignedText) {
+            before = entry.text;  // an aligned place still owed keeps this text's width
+        }
         m_paint.setLabelText(entry, std::move(units));
         if (entry.design->autoSize) {
-            fitToText(entry);
+            if (before) {
+                entry.alignedText = std::move(before);
+            }
+            entry.measured = false;
+            m_paint.placeLater(entry);
         }
     } else if (!SetWindowTextW(entry.hwnd, units.c_str())) {
         throw Failure(kOutOfMemory);
     }
     m_paint.changed();
-}
-
-void Toolkit::fitToText(Control& entry) {
-    // Measured as the control will draw it: its own font, its own text.
-    const SIZE size = m_measure.extent(entry.font, entry.text);
-    entry.width = toTwips(size.cx, m_dpiX);
-    entry.height = toTwips(size.cy, m_dpiY);
-    place(entry);
 }
 
 void Toolkit::clearList(ControlId id) {
@@ -396,6 +453,10 @@ void Toolkit::processPendingEvents() {
         dispatchMessage(message);
     }
     m_paint.showIfDue();
+}
+
+void Toolkit::showHeldNow() {
+    m_paint.showHeldNow();
 }
 
 std::intptr_t Toolkit::windowHandle() {

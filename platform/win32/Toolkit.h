@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,7 @@ namespace tarvane::win32 {
 // process finds each control with GetDlgItem.
 inline constexpr int kControlIdBase = 1000;
 
-class Toolkit final : public tarvane::Toolkit {
+class Toolkit final : public tarvane::Toolkit, private PaintHold::LabelPlacer {
   public:
     Toolkit();
     ~Toolkit() override;
@@ -37,6 +38,7 @@ class Toolkit final : public tarvane::Toolkit {
     float width(ControlId id) override;
     void setLeft(ControlId id, float twips) override;
     void setWidth(ControlId id, float twips) override;
+    void alignRight(ControlId label, ControlId edge) override;
 
     Text text(ControlId id) override;
     void setText(ControlId id, TextView text) override;
@@ -48,6 +50,9 @@ class Toolkit final : public tarvane::Toolkit {
     void setItem(ControlId id, Int16 index, TextView text) override;
 
     void processPendingEvents() override;
+    // Shows every held control now, painted at once (its WM_PAINT sent); no message of the
+    // queue is handled.
+    void showHeldNow() override;
     std::intptr_t windowHandle() override;
 
     // Runs the message loop until WM_QUIT and returns its exit code.
@@ -60,6 +65,13 @@ class Toolkit final : public tarvane::Toolkit {
         const ControlSpec* design = nullptr;
         float left = 0, top = 0, width = 0, height = 0;
         HFONT font = nullptr;  // given to the control when it was made, owned by the toolkit
+        // A self-sizing label measures its text only when it is seen (shown, or its width or
+        // left read): until then its width and height are those of an earlier text.
+        bool measured = true;
+        // An alignRight not yet worked out: the right edge in twips, and the text whose width it
+        // takes when that is not the label's current one (set again since).
+        std::optional<float> alignedRight;
+        std::optional<std::wstring> alignedText;
     };
 
     static LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
@@ -78,7 +90,10 @@ class Toolkit final : public tarvane::Toolkit {
     int pixelsY(float twips) const;
     RECT pixelRect(const Control& control) const;
     void place(Control& control);
-    void fitToText(Control& control);
+    // Works out a label's width (and height) and its aligned place, if they are owed; the
+    // hold-back calls it before it hands a label's place to its window.
+    void settle(HeldControl& label) override;
+    void settleControl(Control& control);
 
     HWND m_window = nullptr;
     WindowEvents* m_events = nullptr;

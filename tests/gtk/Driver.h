@@ -21,6 +21,7 @@
 #include "platform/gtk/Shell.h"
 #include "platform/gtk/Toolkit.h"
 #include "platform/posix/Files.h"
+#include "tests/gtk/WidgetLookup.h"
 #include "window/Controls.h"
 #include "window/Frm_Main.h"
 
@@ -43,34 +44,6 @@ inline bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
 
 inline void pumpFor(int ms) {
     pumpUntil([] { return false; }, ms);
-}
-
-// The widget of that name under `root` (the control table's names are the widgets' names).
-inline Gtk::Widget* findWidget(Gtk::Widget& root, const std::string& name) {
-    if (root.get_name().raw() == name) {
-        return &root;
-    }
-    for (Gtk::Widget* child = root.get_first_child(); child != nullptr;
-         child = child->get_next_sibling()) {
-        if (Gtk::Widget* found = findWidget(*child, name)) {
-            return found;
-        }
-    }
-    return nullptr;
-}
-
-// The first widget under `root` that carries the CSS class.
-inline Gtk::Widget* findByClass(Gtk::Widget& root, const std::string& cssClass) {
-    if (root.has_css_class(cssClass)) {
-        return &root;
-    }
-    for (Gtk::Widget* child = root.get_first_child(); child != nullptr;
-         child = child->get_next_sibling()) {
-        if (Gtk::Widget* found = findByClass(*child, cssClass)) {
-            return found;
-        }
-    }
-    return nullptr;
 }
 
 // The rectangle a widget takes in the window's client area, in logical pixels.

@@ -285,7 +285,8 @@ TEST_F(AddExt, PleaseWaitIsShownBeforeTheFirstRename) {
     searchFive();
     failures.failOn(model::Op::Rename, 1);
     run(u"bak");
-    EXPECT_EQ(toolkit.shownNow(), std::vector<Text>{texts::kPleaseWait});
+    ASSERT_EQ(toolkit.heldShowings().size(), 1u);
+    EXPECT_EQ(toolkit.heldShowings().front().labels.at(lbl_State), texts::kPleaseWait);
     EXPECT_EQ(status(), texts::kOperationFailed);
 }
 

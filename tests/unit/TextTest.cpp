@@ -153,5 +153,28 @@ TEST(Utf8, AnyTextOfScalarValuesComesBackExactly) {
     }
 }
 
+TEST(Utf8, ShownTextsKeepWhatCanBeShownAndMarkTheRest) {
+    const struct {
+        const char* what;
+        Text text;
+        std::string shown;
+    } cases[] = {
+        {"empty", u"", ""},
+        {"ascii and CJK", u"a/请稍后...", "a/\u8bf7\u7a0d\u540e..."},
+        {"a pair", u"\xD83D\xDE00", "\xF0\x9F\x98\x80"},
+        {"a stray byte's stand-in", Text{u'a', escaped(0xFF), u'b'},
+         "a\xEF\xBF\xBD"
+         "b"},
+        {"a lone high surrogate at the end", Text{u'a', 0xD800}, "a\xEF\xBF\xBD"},
+        {"a low surrogate first", Text{0xDC00, 0xD800}, "\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {"a NUL", u"a\0b"s,
+         "a\xEF\xBF\xBD"
+         "b"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(utf8ForDisplay(c.text), c.shown) << c.what;
+    }
+}
+
 }  // namespace
 }  // namespace tarvane

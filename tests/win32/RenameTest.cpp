@@ -18,6 +18,7 @@
 #include "base/Failure.h"
 #include "base/InPlace.h"
 #include "platform/win32/Files.h"
+#include "platform/win32/Handles.h"
 #include "platform/win32/Rename.h"
 #include "tests/win32/TempFolder.h"
 
@@ -43,47 +44,8 @@ std::wstring literal(const std::wstring& path) {
     return L"\\\\?\\" + path;
 }
 
-// Owns one kernel handle.
-class Handle {
-  public:
-    explicit Handle(HANDLE handle) noexcept
-        : m_handle(handle == INVALID_HANDLE_VALUE ? nullptr : handle) {}
-    ~Handle() {
-        if (m_handle != nullptr) {
-            ::CloseHandle(m_handle);
-        }
-    }
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-
-    HANDLE get() const noexcept { return m_handle; }
-    explicit operator bool() const noexcept { return m_handle != nullptr; }
-
-  private:
-    HANDLE m_handle;
-};
-
-// Owns one find handle.
-class FindHandle {
-  public:
-    explicit FindHandle(HANDLE handle) noexcept : m_handle(handle) {}
-    ~FindHandle() {
-        if (m_handle != INVALID_HANDLE_VALUE) {
-            ::FindClose(m_handle);
-        }
-    }
-    FindHandle(const FindHandle&) = delete;
-    FindHandle& operator=(const FindHandle&) = delete;
-
-    HANDLE get() const noexcept { return m_handle; }
-    explicit operator bool() const noexcept { return m_handle != INVALID_HANDLE_VALUE; }
-
-  private:
-    HANDLE m_handle;
-};
-
 void writeFile(const std::wstring& path, const std::string& contents) {
-    Handle file(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+    FileHandle file(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                               FILE_ATTRIBUTE_NORMAL, nullptr));
     check(static_cast<bool>(file), "CreateFileW");
     DWORD written = 0;
@@ -95,7 +57,7 @@ void writeFile(const std::wstring& path, const std::string& contents) {
 
 // The whole contents, or nothing when the file cannot be opened.
 std::optional<std::string> tryReadFile(const std::wstring& path) {
-    Handle file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+    FileHandle file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) {
         return std::nullopt;
@@ -324,9 +286,10 @@ class FileHolder {
         return process.hProcess;
     }
 
-    Handle m_ready;
-    Handle m_release;
-    Handle m_process;
+    // Kernel handles: CloseHandle ends an event's or a process's as it ends a file's.
+    FileHandle m_ready;
+    FileHandle m_release;
+    FileHandle m_process;
 };
 
 TEST(Rename, FailsForAFileOpenWithoutDeleteSharingInAnotherProcess) {
@@ -843,7 +806,7 @@ int holdFile(wchar_t** argv) {
     const HANDLE ready = reinterpret_cast<HANDLE>(std::stoull(argv[2]));
     const HANDLE release = reinterpret_cast<HANDLE>(std::stoull(argv[3]));
     const DWORD shareMode = static_cast<DWORD>(std::stoul(argv[4]));
-    Handle file(::CreateFileW(argv[5], GENERIC_READ, shareMode, nullptr, OPEN_EXISTING,
+    FileHandle file(::CreateFileW(argv[5], GENERIC_READ, shareMode, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) {
         return 2;

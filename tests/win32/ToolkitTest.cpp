@@ -497,6 +497,64 @@ TEST(PaintHoldInterval, TheNextShowingWaitsTheIntervalOrNineteenTimesTheShowings
     }
 }
 
+TEST(PaintHoldInterval, TheLabelsAloneAreShownByTheClockAndAtMostAFifthOfTheTime) {
+    const struct {
+        double start, end, next;
+    } cases[] = {
+        {0, 0, 80},       // free: the interval, counted from the showing's start
+        {100, 101, 180},  // cheap: still the interval from the start
+        {0, 16, 80},      // up to 16 ms the interval rules
+        {0, 20, 100},     // dear: four times its cost after its end
+    };
+    for (const auto& c : cases) {
+        EXPECT_DOUBLE_EQ(win32::nextLabelShowingAt(c.start, c.end), c.next)
+            << c.start << " to " << c.end;
+    }
+}
+
+// The status-line rule as the window asks for it: the label's right edge on the list's, for the
+// width of whatever text it holds when anyone looks, and shown at once by showHeldNow.
+TEST_F(ToolkitTest, ALabelAlignedRightEndsAtTheEdgeWheneverItIsSeen) {
+    show();
+    const auto listRight = [&] { return m_toolkit.left(List) + m_toolkit.width(List); };
+    m_toolkit.setText(Status, u"短");
+    m_toolkit.alignRight(Status, List);
+    EXPECT_FLOAT_EQ(m_toolkit.left(Status) + m_toolkit.width(Status), listRight());
+    EXPECT_EQ(shownPlace(Status).right, shownPlace(List).right) << "outside a handler: at once";
+
+    std::vector<ControlId> clicksDuringShowing;
+    insideHandler([&] {
+        m_toolkit.setText(Status, u"一段长得多的状态文字");
+        m_toolkit.alignRight(Status, List);
+        // Held: the window still shows the old text, the reads give the new text's place.
+        EXPECT_EQ(shownText(Status), L"短");
+        EXPECT_FLOAT_EQ(m_toolkit.left(Status) + m_toolkit.width(Status), listRight());
+
+        // A text set after the alignment keeps the place the aligned text gave.
+        m_toolkit.setText(Status, u"再一段");
+        m_toolkit.alignRight(Status, List);
+        m_toolkit.setText(Status, u"最后一段更长的文字");
+        const float alignedLeft = m_toolkit.left(Status);
+        m_toolkit.alignRight(Status, List);
+        EXPECT_GT(alignedLeft, m_toolkit.left(Status)) << "the longer text moved it left";
+        EXPECT_FLOAT_EQ(m_toolkit.left(Status) + m_toolkit.width(Status), listRight());
+
+        // Shown now, without the queue: the click waiting in it is not handled.
+        PostMessageW(m_window, WM_COMMAND, MAKEWPARAM(kControlIdBase + OptionB, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(hwnd(OptionB)));
+        const std::size_t clicks = m_events.clicks.size();
+        m_toolkit.showHeldNow();
+        EXPECT_EQ(shownText(Status), L"最后一段更长的文字");
+        EXPECT_EQ(shownPlace(Status).right, shownPlace(List).right);
+        clicksDuringShowing.assign(m_events.clicks.begin() + static_cast<std::ptrdiff_t>(clicks),
+                                   m_events.clicks.end());
+        m_toolkit.processPendingEvents();
+    });
+    EXPECT_EQ(clicksDuringShowing, std::vector<ControlId>{});
+    EXPECT_EQ(m_events.clicks.back(), OptionB) << "the waiting click was handled afterwards";
+    EXPECT_EQ(shownPlace(Status).right, shownPlace(List).right);
+}
+
 TEST_F(ToolkitTest, ChangesInsideAHandlerWaitForTheirShowingAndTheHandlersEnd) {
     show();
     double firstShowing = 0, secondSeen = 0;

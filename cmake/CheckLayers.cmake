@@ -1,0 +1,43 @@
+# Fails when a source of a layer includes a header of a layer above it or of a sibling backend:
+# base <- platform interfaces <- operations, file_dialog <- window <- app, and a backend
+# (platform/<name>/) sees base, the interfaces and itself only (the GTK backend also the Linux
+# system layer). Run by the build as `cmake -DROOT=<source dir> -DSTAMP=<file> -P CheckLayers.cmake`;
+# the programs in app/, the tests and the benchmarks may include any layer.
+
+# The header prefixes each folder's sources may include, as regular expressions.
+set(interfaces "platform/[^/]+$")
+set(allowed_base "base/")
+set(allowed_platform "base/|${interfaces}")
+set(allowed_operations "base/|${interfaces}|operations/")
+set(allowed_file_dialog "base/|${interfaces}|file_dialog/")
+set(allowed_window "base/|${interfaces}|operations/|file_dialog/|window/")
+
+set(failures "")
+foreach(layer base platform operations file_dialog window)
+  file(GLOB_RECURSE sources RELATIVE ${ROOT} ${ROOT}/${layer}/*.h ${ROOT}/${layer}/*.cpp
+       ${ROOT}/${layer}/*.in)
+  foreach(source IN LISTS sources)
+    set(allowed "${allowed_${layer}}")
+    if(source MATCHES "^platform/([^/]+)/")
+      set(backend ${CMAKE_MATCH_1})
+      set(allowed "base/|${interfaces}|platform/${backend}/")
+      if(backend STREQUAL "gtk")
+        string(APPEND allowed "|platform/posix/")
+      endif()
+    endif()
+    file(STRINGS ${ROOT}/${source} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+    foreach(line IN LISTS includes)
+      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]*)\".*" "\\1" header "${line}")
+      # A header beside the source (no folder) is its own layer's.
+      if(NOT header MATCHES "/" OR header MATCHES "^(${allowed})")
+        continue()
+      endif()
+      string(APPEND failures "  ${source} includes \"${header}\"\n")
+    endforeach()
+  endforeach()
+endforeach()
+
+if(failures)
+  message(FATAL_ERROR "Includes that point up or across the layers:\n${failures}")
+endif()
+file(TOUCH ${STAMP})

@@ -1,0 +1,80 @@
+// The fonts the window asks for: the table's face, the same face under its Latin name, then the
+// CJK fonts Linux desktops carry.
+#include "platform/gtk/StyleSheet.h"
+
+#include <cstdio>
+#include <sstream>
+#include <string>
+
+#include "base/Text.h"
+
+namespace tarvane::gtk {
+
+namespace {
+
+constexpr const char* kFallbackFonts[] = {"Microsoft YaHei", "WenQuanYi Micro Hei",
+                                          "Noto Sans CJK SC", "Source Han Sans SC"};
+
+// Built by appending: GCC 12 warns falsely (-Wrestrict) about a literal + std::string here.
+std::string cssFamilies(const FontSpec& font) {
+    std::string families = "\"";
+    families += utf8FromText(font.face);
+    families += '"';
+    for (const char* fallback : kFallbackFonts) {
+        families += ", \"";
+        families += fallback;
+        families += '"';
+    }
+    families += ", sans-serif";
+    return families;
+}
+
+std::string cssFont(const FontSpec& font) {
+    char size[32];
+    std::snprintf(size, sizeof size, "%.2fpt", static_cast<double>(font.points));
+    std::string css = "font-family: ";
+    css += cssFamilies(font);
+    css += "; font-size: ";
+    css += size;
+    css += "; font-weight: ";
+    css += std::to_string(font.weight);
+    css += "; font-style: normal; text-decoration: none;";
+    return css;
+}
+
+}  // namespace
+
+StyleSheet::~StyleSheet() {
+    if (m_css) {
+        Gtk::StyleContext::remove_provider_for_display(Gdk::Display::get_default(), m_css);
+    }
+}
+
+void StyleSheet::install(const WindowSpec& window, std::span<const ControlSpec> controls) {
+    const std::string scope = std::string("window.") + kWindowClass;
+    std::ostringstream css;
+    css << scope << " { " << cssFont(window.font) << " }\n";
+    // The window's own font sizes the controls; GTK's themes pad buttons and boxes for a smaller
+    // one, so the padding that would push them past their design sizes goes.
+    css << scope << " button { min-height: 0; min-width: 0; padding: 0 2px; }\n";
+    css << scope << " entry { min-height: 0; padding-top: 0; padding-bottom: 0; }\n";
+    css << scope << " checkbutton { min-height: 0; padding: 0; }\n";
+    css << scope << " separator.line { min-height: 0; min-width: 0; background: currentColor; }\n";
+    for (const ControlSpec& design : controls) {
+        if (design.font != nullptr) {
+            css << scope << " #" << design.name << " { " << cssFont(*design.font) << " }\n";
+        }
+        if (design.foreColor) {
+            css << scope << " #" << design.name << " { color: rgb("
+                << static_cast<int>(design.foreColor->red) << ", "
+                << static_cast<int>(design.foreColor->green) << ", "
+                << static_cast<int>(design.foreColor->blue) << "); }\n";
+        }
+    }
+    m_css = Gtk::CssProvider::create();
+    m_css->load_from_data(css.str());
+    Gtk::StyleContext::add_provider_for_display(Gdk::Display::get_default(), m_css,
+                                                GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+}
+
+}  // namespace tarvane::gtk
