@@ -27,6 +27,7 @@
 #include "base/Text.h"
 #include "platform/posix/Files.h"
 #include "platform/posix/Rename.h"
+#include "tests/fuzz/RealFolder.h"
 
 namespace {
 
@@ -130,29 +131,7 @@ const std::string& baseFolder() {
     return base;
 }
 
-void removeTree(const std::string& path) {
-    struct stat info;
-    if (::lstat(path.c_str(), &info) != 0) {
-        return;
-    }
-    if (S_ISDIR(info.st_mode)) {
-        if (DIR* folder = ::opendir(path.c_str())) {
-            std::vector<std::string> names;
-            while (const dirent* entry = ::readdir(folder)) {
-                if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
-                    names.push_back(entry->d_name);
-                }
-            }
-            ::closedir(folder);
-            for (const std::string& name : names) {
-                removeTree(path + "/" + name);
-            }
-        }
-        ::rmdir(path.c_str());
-    } else {
-        ::unlink(path.c_str());
-    }
-}
+using tarvane::fuzz::removeTree;
 
 // The names of the tree beside the fuzzed one, which it must not take.
 const char* const kOtherNames[] = {"other.txt", "z", "sub", "link"};

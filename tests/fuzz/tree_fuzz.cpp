@@ -41,6 +41,7 @@
 #include "platform/model/Toolkit.h"
 #include "platform/posix/Files.h"
 #include "tests/fuzz/Check.h"
+#include "tests/fuzz/RealFolder.h"
 #include "tests/fuzz/FuzzInput.h"
 #include "window/Controls.h"
 #include "window/Frm_Main.h"
@@ -183,29 +184,7 @@ std::string differences(const Tree& before, const Tree& after) {
     return changes;
 }
 
-void removeTree(const std::string& path) {
-    struct stat info;
-    if (::lstat(path.c_str(), &info) != 0) {
-        return;
-    }
-    if (S_ISDIR(info.st_mode)) {
-        if (DIR* folder = ::opendir(path.c_str())) {
-            std::vector<std::string> names;
-            while (const dirent* entry = ::readdir(folder)) {
-                if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
-                    names.push_back(entry->d_name);
-                }
-            }
-            ::closedir(folder);
-            for (const std::string& name : names) {
-                removeTree(path + "/" + name);
-            }
-        }
-        ::rmdir(path.c_str());
-    } else {
-        ::unlink(path.c_str());
-    }
-}
+using tarvane::fuzz::removeTree;
 
 // The folder all inputs share, named once as a canonical absolute path; each input makes it,
 // builds its tree in it and removes it again, so that nothing is left once a run ends.
