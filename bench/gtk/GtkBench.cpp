@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "base/Texts.h"
+#include "bench/BenchFolder.h"
 #include "operations/Replace.h"
 #include "platform/gtk/Clock.h"
 #include "platform/gtk/CommonDialogs.h"
@@ -148,38 +149,7 @@ struct Progress {
     }
 };
 
-// A folder of `count` empty files with camera-like names, in tmpfs where there is one.
-class BenchFolder {
-  public:
-    explicit BenchFolder(int count) {
-        const bool shm =
-            std::filesystem::is_directory("/dev/shm") && ::access("/dev/shm", W_OK) == 0;
-        std::string pattern = std::string(shm ? "/dev/shm" : "/tmp") + "/tarvane-gtk-bench-XXXXXX";
-        check(::mkdtemp(pattern.data()) != nullptr, "mkdtemp");
-        m_path = pattern;
-        char name[64];
-        for (int i = 0; i < count; ++i) {
-            std::snprintf(name, sizeof name, "/IMG_20240611_%06d.jpg", i);
-            const int fd =
-                ::open((m_path + name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-            check(fd >= 0, "create");
-            ::close(fd);
-        }
-    }
-    ~BenchFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_path, ignored);
-    }
-    BenchFolder(const BenchFolder&) = delete;
-    BenchFolder& operator=(const BenchFolder&) = delete;
-
-    const std::string& path() const { return m_path; }
-    Text text() const { return textFromUtf8(m_path) + u'/'; }
-
-  private:
-    std::string m_path;
-};
-
+using bench::BenchFolder;
 using gtk::testing::findWidget;
 
 // The program as app/LinuxMain.cpp builds it, with its window shown.
