@@ -161,9 +161,13 @@ struct Program {
     gtk::CommonDialogs dialogs{toolkit};
     Frm_Main window{Platform{toolkit, files, clock, shell, dialogs}};
 
-    Program() {
+    Program() : Program(true) {}
+    // Without settling: for the start-up's time, which ends when the window is mapped.
+    explicit Program(bool settled) {
         window.start();
-        settle();
+        if (settled) {
+            settle();
+        }
     }
     Gtk::Widget& widget(ControlId id) {
         Gtk::Widget* found = findWidget(*toolkit.window(), kControls[id].name);
@@ -594,6 +598,45 @@ void benchAddExt(int count) {
         count, floorTime * 1000, runTime * 1000, runTime / floorTime);
 }
 
+// Start-up inside one process that has opened the display already: from nothing to the program's
+// window mapped (the toolkit made, the window built from the table and shown), beside a minimal
+// gtkmm window with one label, in turns. The process's own start is not in it.
+void benchStartup() {
+    const auto untilMapped = [](Gtk::Window& window) {
+        while (!window.get_mapped()) {
+            g_main_context_iteration(nullptr, FALSE);
+        }
+    };
+    std::vector<double> floorTimes, programTimes;
+    for (int run = 0; run < kRuns + 1; ++run) {
+        const double floorTime = timed([&] {
+            Gtk::Window minimal;
+            auto* label = Gtk::make_managed<Gtk::Label>("准备就绪");
+            minimal.set_child(*label);
+            minimal.set_default_size(670, 468);
+            minimal.present();
+            untilMapped(minimal);
+        });
+        settle();
+        std::unique_ptr<Program> program;
+        const double programTime = timed([&] {
+            program = std::make_unique<Program>(false);
+            untilMapped(*program->toolkit.window());
+        });
+        program.reset();
+        settle();
+        if (run > 0) {  // the first turn fills GTK's caches
+            floorTimes.push_back(floorTime);
+            programTimes.push_back(programTime);
+        }
+    }
+    const double floorTime = median(floorTimes), programTime = median(programTimes);
+    std::printf(
+        "start-up to a mapped window, in process: minimal gtkmm window %.1f ms, program %.1f ms, "
+        "ratio %.2f\n",
+        floorTime * 1000, programTime * 1000, programTime / floorTime);
+}
+
 // What one drain costs when nothing is waiting, the price the loops pay per entry.
 void benchDrain() {
     Program program;
@@ -621,7 +664,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     // Arguments: list sizes, and optionally the names of the paths to run (search, replace,
-    // addext, drain); all of them when none is named.
+    // addext, drain, startup); all of them when none is named.
     std::vector<int> sizes;
     std::vector<std::string> only;
     for (int i = 1; i < argc; ++i) {
@@ -641,6 +684,9 @@ int main(int argc, char** argv) {
     try {
         if (runs("drain")) {
             tarvane::benchDrain();
+        }
+        if (runs("startup")) {
+            tarvane::benchStartup();
         }
         for (int count : sizes) {
             if (runs("search")) {
