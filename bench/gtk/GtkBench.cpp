@@ -253,6 +253,8 @@ class RawWindow {
         m_staleTo = std::max(m_staleTo, index + 1);
     }
     void queueStatus(std::string text) { m_status = std::move(text); }
+    // Lets go of the loop's own copy of the rows, which the string list holds as well.
+    void dropRows() { std::vector<std::string>().swap(m_rows); }
     void clear() {
         m_rows.clear();
         m_staleFrom = static_cast<std::size_t>(-1), m_staleTo = 0;
@@ -476,10 +478,29 @@ void benchSearch(int count) {
         utf16 += static_cast<double>(program.toolkit.item(Lst_Result, i).size() * sizeof(char16_t));
     }
     const double perEntry = static_cast<double>(after - before) / count;
+
+    // The floor's heap per entry likewise: its entries and the string list (its loop's own copy
+    // of the rows' texts let go).
+    double floorPerEntry = 0;
+    {
+        RawWindow raw;
+        std::vector<Text> entries = searchFrameFloor(raw, folder);
+        settle();
+        entries = {};
+        raw.clear();
+        settle();
+        const std::size_t floorBefore = heapInUse();
+        entries = searchFrameFloor(raw, folder);
+        raw.dropRows();
+        settle();
+        floorPerEntry = static_cast<double>(heapInUse() - floorBefore) / count;
+    }
     std::printf(
-        "memory   %6d entries: %.1f bytes an entry on the heap; the texts (UTF-16, the only copy "
-        "the program keeps) are %.1f bytes: %.1f bytes an entry above them (target 64)\n",
-        count, perEntry, utf16 / count, perEntry - utf16 / count);
+        "memory   %6d entries: %.1f bytes an entry on the heap, the floor %.1f, ratio %.2f (target "
+        "1.1); the texts (UTF-16, the only copy the program keeps) are %.1f bytes: %.1f bytes an "
+        "entry above them\n",
+        count, perEntry, floorPerEntry, perEntry / floorPerEntry, utf16 / count,
+        perEntry - utf16 / count);
 }
 
 void benchReplace(int count) {
