@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "base/Texts.h"
+#include "bench/BenchFolder.h"
 #include "operations/Replace.h"
 #include "platform/gtk/Clock.h"
 #include "platform/gtk/CommonDialogs.h"
@@ -148,38 +149,7 @@ struct Progress {
     }
 };
 
-// A folder of `count` empty files with camera-like names, in tmpfs where there is one.
-class BenchFolder {
-  public:
-    explicit BenchFolder(int count) {
-        const bool shm =
-            std::filesystem::is_directory("/dev/shm") && ::access("/dev/shm", W_OK) == 0;
-        std::string pattern = std::string(shm ? "/dev/shm" : "/tmp") + "/tarvane-gtk-bench-XXXXXX";
-        check(::mkdtemp(pattern.data()) != nullptr, "mkdtemp");
-        m_path = pattern;
-        char name[64];
-        for (int i = 0; i < count; ++i) {
-            std::snprintf(name, sizeof name, "/IMG_20240611_%06d.jpg", i);
-            const int fd =
-                ::open((m_path + name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-            check(fd >= 0, "create");
-            ::close(fd);
-        }
-    }
-    ~BenchFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_path, ignored);
-    }
-    BenchFolder(const BenchFolder&) = delete;
-    BenchFolder& operator=(const BenchFolder&) = delete;
-
-    const std::string& path() const { return m_path; }
-    Text text() const { return textFromUtf8(m_path) + u'/'; }
-
-  private:
-    std::string m_path;
-};
-
+using bench::BenchFolder;
 using gtk::testing::findWidget;
 
 // The program as app/LinuxMain.cpp builds it, with its window shown.
@@ -191,9 +161,13 @@ struct Program {
     gtk::CommonDialogs dialogs{toolkit};
     Frm_Main window{Platform{toolkit, files, clock, shell, dialogs}};
 
-    Program() {
+    Program() : Program(true) {}
+    // Without settling: for the start-up's time, which ends when the window is mapped.
+    explicit Program(bool settled) {
         window.start();
-        settle();
+        if (settled) {
+            settle();
+        }
     }
     Gtk::Widget& widget(ControlId id) {
         Gtk::Widget* found = findWidget(*toolkit.window(), kControls[id].name);
@@ -279,6 +253,8 @@ class RawWindow {
         m_staleTo = std::max(m_staleTo, index + 1);
     }
     void queueStatus(std::string text) { m_status = std::move(text); }
+    // Lets go of the loop's own copy of the rows, which the string list holds as well.
+    void dropRows() { std::vector<std::string>().swap(m_rows); }
     void clear() {
         m_rows.clear();
         m_staleFrom = static_cast<std::size_t>(-1), m_staleTo = 0;
@@ -502,10 +478,29 @@ void benchSearch(int count) {
         utf16 += static_cast<double>(program.toolkit.item(Lst_Result, i).size() * sizeof(char16_t));
     }
     const double perEntry = static_cast<double>(after - before) / count;
+
+    // The floor's heap per entry likewise: its entries and the string list (its loop's own copy
+    // of the rows' texts let go).
+    double floorPerEntry = 0;
+    {
+        RawWindow raw;
+        std::vector<Text> entries = searchFrameFloor(raw, folder);
+        settle();
+        entries = {};
+        raw.clear();
+        settle();
+        const std::size_t floorBefore = heapInUse();
+        entries = searchFrameFloor(raw, folder);
+        raw.dropRows();
+        settle();
+        floorPerEntry = static_cast<double>(heapInUse() - floorBefore) / count;
+    }
     std::printf(
-        "memory   %6d entries: %.1f bytes an entry on the heap; the texts (UTF-16, the only copy "
-        "the program keeps) are %.1f bytes: %.1f bytes an entry above them (target 64)\n",
-        count, perEntry, utf16 / count, perEntry - utf16 / count);
+        "memory   %6d entries: %.1f bytes an entry on the heap, the floor %.1f, ratio %.2f (target "
+        "1.1); the texts (UTF-16, the only copy the program keeps) are %.1f bytes: %.1f bytes an "
+        "entry above them\n",
+        count, perEntry, floorPerEntry, perEntry / floorPerEntry, utf16 / count,
+        perEntry - utf16 / count);
 }
 
 void benchReplace(int count) {
@@ -624,6 +619,45 @@ void benchAddExt(int count) {
         count, floorTime * 1000, runTime * 1000, runTime / floorTime);
 }
 
+// Start-up inside one process that has opened the display already: from nothing to the program's
+// window mapped (the toolkit made, the window built from the table and shown), beside a minimal
+// gtkmm window with one label, in turns. The process's own start is not in it.
+void benchStartup() {
+    const auto untilMapped = [](Gtk::Window& window) {
+        while (!window.get_mapped()) {
+            g_main_context_iteration(nullptr, FALSE);
+        }
+    };
+    std::vector<double> floorTimes, programTimes;
+    for (int run = 0; run < kRuns + 1; ++run) {
+        const double floorTime = timed([&] {
+            Gtk::Window minimal;
+            auto* label = Gtk::make_managed<Gtk::Label>("准备就绪");
+            minimal.set_child(*label);
+            minimal.set_default_size(670, 468);
+            minimal.present();
+            untilMapped(minimal);
+        });
+        settle();
+        std::unique_ptr<Program> program;
+        const double programTime = timed([&] {
+            program = std::make_unique<Program>(false);
+            untilMapped(*program->toolkit.window());
+        });
+        program.reset();
+        settle();
+        if (run > 0) {  // the first turn fills GTK's caches
+            floorTimes.push_back(floorTime);
+            programTimes.push_back(programTime);
+        }
+    }
+    const double floorTime = median(floorTimes), programTime = median(programTimes);
+    std::printf(
+        "start-up to a mapped window, in process: minimal gtkmm window %.1f ms, program %.1f ms, "
+        "ratio %.2f\n",
+        floorTime * 1000, programTime * 1000, programTime / floorTime);
+}
+
 // What one drain costs when nothing is waiting, the price the loops pay per entry.
 void benchDrain() {
     Program program;
@@ -651,7 +685,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     // Arguments: list sizes, and optionally the names of the paths to run (search, replace,
-    // addext, drain); all of them when none is named.
+    // addext, drain, startup); all of them when none is named.
     std::vector<int> sizes;
     std::vector<std::string> only;
     for (int i = 1; i < argc; ++i) {
@@ -671,6 +705,9 @@ int main(int argc, char** argv) {
     try {
         if (runs("drain")) {
             tarvane::benchDrain();
+        }
+        if (runs("startup")) {
+            tarvane::benchStartup();
         }
         for (int count : sizes) {
             if (runs("search")) {

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchFolder.h"
 #include "operations/Search.h"
 #include "platform/model/Clock.h"
 #include "platform/model/CommonDialogs.h"
@@ -31,47 +32,7 @@ namespace {
 
 constexpr int kSizes[] = {1000, 10000, 32767};
 
-// A folder of `count` empty files with camera-like names, in tmpfs where there is one so that
-// the figures measure the program and the kernel's directory code, not a disk.
-class BenchFolder {
-  public:
-    explicit BenchFolder(int count) : m_count(count) {
-        const bool shm =
-            std::filesystem::is_directory("/dev/shm") && ::access("/dev/shm", W_OK) == 0;
-        std::string pattern = std::string(shm ? "/dev/shm" : "/tmp") + "/tarvane-bench-XXXXXX";
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            throw std::runtime_error(std::string("mkdtemp: ") + std::strerror(errno));
-        }
-        m_path = pattern;
-        char name[64];
-        for (int i = 0; i < count; ++i) {
-            std::snprintf(name, sizeof name, "/IMG_20240611_%06d.jpg", i);
-            const int fd =
-                ::open((m_path + name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-            if (fd < 0) {
-                throw std::runtime_error(std::string("create: ") + std::strerror(errno));
-            }
-            ::close(fd);
-        }
-        m_text = textFromUtf8(m_path) + u'/';
-    }
-    ~BenchFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_path, ignored);
-    }
-    BenchFolder(const BenchFolder&) = delete;
-    BenchFolder& operator=(const BenchFolder&) = delete;
-
-    int count() const { return m_count; }
-    const std::string& path() const { return m_path; }
-    // The folder as the path box holds it after the search's first step.
-    const Text& text() const { return m_text; }
-
-  private:
-    int m_count;
-    std::string m_path;
-    Text m_text;
-};
+using bench::BenchFolder;
 
 // Stands for the one check per entry that the search pays to let events run.
 std::atomic<bool> g_eventsPending{false};

@@ -46,7 +46,7 @@ std::wstring literal(const std::wstring& path) {
 
 void writeFile(const std::wstring& path, const std::string& contents) {
     FileHandle file(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                              FILE_ATTRIBUTE_NORMAL, nullptr));
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
     check(static_cast<bool>(file), "CreateFileW");
     DWORD written = 0;
     check(::WriteFile(file.get(), contents.data(), static_cast<DWORD>(contents.size()), &written,
@@ -58,7 +58,7 @@ void writeFile(const std::wstring& path, const std::string& contents) {
 // The whole contents, or nothing when the file cannot be opened.
 std::optional<std::string> tryReadFile(const std::wstring& path) {
     FileHandle file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) {
         return std::nullopt;
     }
@@ -807,7 +807,7 @@ int holdFile(wchar_t** argv) {
     const HANDLE release = reinterpret_cast<HANDLE>(std::stoull(argv[3]));
     const DWORD shareMode = static_cast<DWORD>(std::stoul(argv[4]));
     FileHandle file(::CreateFileW(argv[5], GENERIC_READ, shareMode, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr));
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) {
         return 2;
     }
