@@ -25,10 +25,10 @@
 #include "base/Texts.h"
 #include "bench/BenchFolder.h"
 #include "operations/Replace.h"
-#include "platform/gtk/Clock.h"
 #include "platform/gtk/CommonDialogs.h"
 #include "platform/gtk/Shell.h"
 #include "platform/gtk/Toolkit.h"
+#include "platform/posix/Clock.h"
 #include "platform/posix/Files.h"
 #include "tests/gtk/WidgetLookup.h"
 #include "window/Controls.h"
@@ -156,7 +156,7 @@ using gtk::testing::findWidget;
 struct Program {
     gtk::Toolkit toolkit;
     posix::Files files;
-    gtk::Clock clock;
+    posix::Clock clock;
     gtk::Shell shell{toolkit};
     gtk::CommonDialogs dialogs{toolkit};
     Frm_Main window{Platform{toolkit, files, clock, shell, dialogs}};

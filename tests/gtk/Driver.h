@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/gtk/Clock.h"
 #include "platform/gtk/CommonDialogs.h"
 #include "platform/gtk/Shell.h"
 #include "platform/gtk/Toolkit.h"
+#include "platform/posix/Clock.h"
 #include "platform/posix/Files.h"
 #include "tests/gtk/WidgetLookup.h"
 #include "window/Controls.h"
@@ -153,7 +153,7 @@ class Program {
 
     gtk::Toolkit toolkit;
     posix::Files files;
-    gtk::Clock clock;
+    posix::Clock clock;
     gtk::Shell shell{toolkit};
     gtk::CommonDialogs dialogs{toolkit};
     Frm_Main window{Platform{toolkit, files, clock, shell, dialogs}};

@@ -346,7 +346,7 @@ TEST(GtkWindow, ClockShowsTheLocalDateAndTimeAndTicks) {
     Program program;
     const Text design = u"2014/08/03 16:00";
     ASSERT_TRUE(pumpUntil([&] { return program.toolkit.text(lbl_Date_Time) != design; }, 1000));
-    gtk::Clock clock;
+    posix::Clock clock;
     const Text first = program.toolkit.text(lbl_Date_Time);
     const Text date = clock.shortDate();
     EXPECT_EQ(first.substr(0, date.size() + 1), date + u" ") << utf8FromText(first);
