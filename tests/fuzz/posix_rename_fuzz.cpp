@@ -28,6 +28,7 @@
 #include "platform/posix/Files.h"
 #include "platform/posix/Rename.h"
 #include "tests/fuzz/RealFolder.h"
+#include "tests/posix/TempFolder.h"
 
 namespace {
 
@@ -114,21 +115,11 @@ Tree snapshot(const std::string& root) {
     return tree;
 }
 
-// The folder all runs share, made once; each run fills it afresh and empties it again.
+// The folder all runs share, made once (the tests' temporary folder, removed at exit); each run
+// fills it afresh and empties it again.
 const std::string& baseFolder() {
-    static const std::string base = [] {
-        const char* root = std::getenv("TMPDIR");
-        std::string pattern =
-            std::string(root != nullptr && *root != '\0' ? root : "/tmp") + "/tarvane-fuzz-XXXXXX";
-        require(::mkdtemp(pattern.data()) != nullptr, "mkdtemp", pattern);
-        return pattern;
-    }();
-    static const bool removedAtExit = [] {
-        std::atexit([] { ::rmdir(baseFolder().c_str()); });
-        return true;
-    }();
-    (void)removedAtExit;
-    return base;
+    static const tarvane::posix::TempFolder base;
+    return base.path();
 }
 
 using tarvane::fuzz::removeTree;

@@ -42,6 +42,7 @@
 #include "platform/posix/Files.h"
 #include "tests/fuzz/Check.h"
 #include "tests/fuzz/RealFolder.h"
+#include "tests/posix/TempFolder.h"
 #include "tests/fuzz/FuzzInput.h"
 #include "window/Controls.h"
 #include "window/Frm_Main.h"
@@ -189,13 +190,10 @@ using tarvane::fuzz::removeTree;
 // The folder all inputs share, named once as a canonical absolute path; each input makes it,
 // builds its tree in it and removes it again, so that nothing is left once a run ends.
 const std::string& baseFolder() {
+    static const tarvane::posix::TempFolder folder;
     static const std::string base = [] {
-        const char* root = std::getenv("TMPDIR");
-        std::string pattern =
-            std::string(root != nullptr && *root != '\0' ? root : "/tmp") + "/tarvane-tree-XXXXXX";
-        require(::mkdtemp(pattern.data()) != nullptr, "mkdtemp", pattern);
         char real[PATH_MAX];
-        require(::realpath(pattern.c_str(), real) != nullptr, "realpath", pattern);
+        require(::realpath(folder.path().c_str(), real) != nullptr, "realpath", folder.path());
         return std::string(real);
     }();
     return base;
