@@ -31,6 +31,7 @@
 #include "platform/model/Toolkit.h"
 #include "platform/posix/Files.h"
 #include "platform/posix/Rename.h"
+#include "tests/posix/TempFolder.h"
 #include "window/Controls.h"
 #include "window/Frm_Main.h"
 
@@ -81,17 +82,14 @@ std::string fileSystemOf(const std::string& path) {
     return best;
 }
 
-// A folder of `count` empty files file-N.dat, made under `root` and removed at the end, with
-// the names as the kernel's bytes and as the program's text, before and after the renames.
+// A folder of `count` empty files file-N.dat, the tests' temporary folder made under `root`
+// and removed at the end, with the names as the kernel's bytes and as the program's text,
+// before and after the renames.
 class BenchFolder {
   public:
-    BenchFolder(const std::string& root, int count) : m_count(count) {
-        std::string pattern = root + "/tarvane-bench-XXXXXX";
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            fail("mkdtemp " + root);
-        }
-        m_path = pattern;
-        m_text = textFromUtf8(m_path + "/");
+    BenchFolder(const std::string& root, int count)
+        : m_count(count), m_under(root), m_path(m_folder.path()) {
+        m_text = m_folder.text();
         m_fd = ::open(m_path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
         if (m_fd < 0) {
             fail("open " + m_path);
@@ -110,11 +108,7 @@ class BenchFolder {
             m_newTexts.push_back(m_oldTexts.back() + u".bak");
         }
     }
-    ~BenchFolder() {
-        ::close(m_fd);
-        std::error_code ignored;
-        std::filesystem::remove_all(m_path, ignored);
-    }
+    ~BenchFolder() { ::close(m_fd); }
     BenchFolder(const BenchFolder&) = delete;
     BenchFolder& operator=(const BenchFolder&) = delete;
 
@@ -154,7 +148,14 @@ class BenchFolder {
         return n;
     }
 
+    // Points the temporary folders at `root` before the folder below is made there.
+    struct Under {
+        explicit Under(const std::string& root) { ::setenv("TMPDIR", root.c_str(), 1); }
+    };
+
     int m_count;
+    Under m_under;
+    posix::TempFolder m_folder;
     int m_fd = -1;
     std::string m_path;
     Text m_text;
