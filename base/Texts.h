@@ -24,6 +24,10 @@ inline constexpr char16_t kBadInput[] = u"没有正确输入！";
 
 inline constexpr char16_t kAuthorLine[] = u"作者：Morvek";
 
+// What an assistive tool reads besides "替换字符" for the two replace boxes, which share it.
+inline constexpr char16_t kFindDescription[] = u"查找内容";
+inline constexpr char16_t kReplacementDescription[] = u"替换为";
+
 }  // namespace texts
 
 // The file dialog's titles and the first line of its error box.

@@ -41,6 +41,10 @@ struct ControlSpec {
     const FontSpec* font = nullptr;  // nullptr: the window's font
     int intervalMs = 0;              // timers
     int thicknessPx = 0;             // lines
+    // What an assistive tool reads for a control that shows no text of its own: the control whose
+    // caption names it (-1: none), and a further description of its part (nullptr: none).
+    ControlId labelledBy = -1;
+    const char16_t* description = nullptr;
 };
 
 struct WindowSpec {

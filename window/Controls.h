@@ -43,16 +43,16 @@ using K = ControlKind;
 
 // clang-format off
 inline constexpr std::array<ControlSpec, kControlCount> kControls{{
-    // id             name              kind               caption              Left  Top   Width Height Tab autoSize transparent colour font
+    // id             name              kind               caption              Left  Top   Width Height Tab autoSize transparent colour font interval thickness labelledBy description
     {lbl_Date_Time,  "lbl_Date_Time",  K::Label,         u"2014/08/03 16:00",  120,  240, 2595, 420, 10, true,  false, kBlue},
     {Label3,         "Label3",         K::Label,         u"By Morvek",        7920,  240, 1920, 420,  9, true,  false, kGreen},
     {Label1,         "Label1",         K::Label,         u"工作路径",           240,  840, 1260, 420,  0, true},
-    {Txt_Path,       "Txt_Path",       K::TextBox,       u"",                 1560,  795, 7095, 510,  1},
+    {Txt_Path,       "Txt_Path",       K::TextBox,       u"",                 1560,  795, 7095, 510,  1, false, false, std::nullopt, nullptr, 0, 0, Label1},
     {Btn_Open,       "Btn_Open",       K::CommandButton, u"浏览",             8760,  840, 1095, 495, 11},
     {Lst_Result,     "Lst_Result",     K::ListBox,       u"",                  240, 1440, 9615, 3780,  2, false, false, std::nullopt, &kListFont},
-    {Txt_Ext,        "Txt_Ext",        K::TextBox,       u"",                 2040, 5280, 1695, 510,  4},
-    {Txt_Replace1,   "Txt_Replace1",   K::TextBox,       u"",                 5520, 5280, 1695, 510, 15},
-    {Txt_Replace2,   "Txt_Replace2",   K::TextBox,       u"",                 8160, 5280, 1695, 510, 16},
+    {Txt_Ext,        "Txt_Ext",        K::TextBox,       u"",                 2040, 5280, 1695, 510,  4, false, false, std::nullopt, nullptr, 0, 0, Opt_AddExt},
+    {Txt_Replace1,   "Txt_Replace1",   K::TextBox,       u"",                 5520, 5280, 1695, 510, 15, false, false, std::nullopt, nullptr, 0, 0, Opt_ReplaceStr, texts::kFindDescription},
+    {Txt_Replace2,   "Txt_Replace2",   K::TextBox,       u"",                 8160, 5280, 1695, 510, 16, false, false, std::nullopt, nullptr, 0, 0, Opt_ReplaceStr, texts::kReplacementDescription},
     {Opt_AddExt,     "Opt_AddExt",     K::OptionButton,  u"添加后缀",           300, 5340, 1815, 420, 13},
     {Opt_ReplaceStr, "Opt_ReplaceStr", K::OptionButton,  u"替换字符",          3900, 5340, 1815, 420, 14},
     {lbl_State,      "lbl_State",      K::Label,         texts::kReady,       8640, 5880, 1260, 420,  8, true,  true,  kBlue},

@@ -23,6 +23,13 @@ bool isLabel(const ControlSpec& design) {
     return design.kind == ControlKind::Label;
 }
 
+// The text resolution GTK gives the fonts: the desktop's text scale (Xft.dpi on X11, as a large
+// text setting writes it), in 1024ths of a dot per inch; none set is GTK's unscaled 96.
+double textDotsPerInch() {
+    const int xftDpi = Gtk::Settings::get_default()->property_gtk_xft_dpi().get_value();
+    return xftDpi > 0 ? xftDpi / 1024.0 : Twips::kUnscaledDotsPerInch;
+}
+
 }  // namespace
 
 bool initialiseGtk() {
@@ -54,6 +61,7 @@ void Toolkit::createWindow(const WindowSpec& window, std::span<const ControlSpec
         throw Failure(kInvalidCallOrArgument);
     }
     m_events = &events;
+    m_twips.setDotsPerInch(textDotsPerInch());
     m_style.install(window, controls);
 
     m_window = std::make_unique<Gtk::Window>();
@@ -129,6 +137,7 @@ void Toolkit::createWindow(const WindowSpec& window, std::span<const ControlSpec
         }
         place(*entry);
     }
+    describeForAssistiveTools();
 
     m_window->signal_close_request().connect(
         [this] {
@@ -380,8 +389,34 @@ void Toolkit::moveWidget(Control& entry) {
         return;
     }
     m_fixed->move(*entry.widget, m_twips.toPixels(entry.left), m_twips.toPixels(entry.top));
-    entry.widget->set_size_request(std::max(m_twips.toPixels(entry.width), 0),
-                                   std::max(m_twips.toPixels(entry.height), 0));
+    entry.widget->set_size_request(std::max(m_twips.span(entry.left, entry.width), 0),
+                                   std::max(m_twips.span(entry.top, entry.height), 0));
+}
+
+void Toolkit::describeForAssistiveTools() {
+    for (Control& entry : m_controls) {
+        if (entry.widget == nullptr) {
+            continue;
+        }
+        const ControlSpec& design = *entry.design;
+        if (design.labelledBy >= 0) {
+            // GTK names a widget by its labels, and gives assistive tools the relation too.
+            entry.widget->add_mnemonic_label(*control(design.labelledBy).widget);
+        }
+        if (design.description != nullptr) {
+            gtk_accessible_update_property(GTK_ACCESSIBLE(entry.widget->gobj()),
+                                           GTK_ACCESSIBLE_PROPERTY_DESCRIPTION,
+                                           utf8FromText(design.description).c_str(), -1);
+        }
+        if (design.kind == ControlKind::OptionButton) {
+            // GTK 4.8 gives a check button no action of its own on the accessibility bus, but it
+            // offers the actions of the widget's own action groups: choosing is one of them.
+            auto* option = static_cast<Gtk::CheckButton*>(entry.widget);
+            auto actions = Gio::SimpleActionGroup::create();
+            actions->add_action(kChooseAction, [option] { option->set_active(true); });
+            option->insert_action_group(kOptionActions, actions);
+        }
+    }
 }
 
 void Toolkit::labelChanged(Control& entry) {

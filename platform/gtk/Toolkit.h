@@ -29,6 +29,10 @@ class ClientArea;
 
 class Toolkit final : public tarvane::Toolkit, private HandOver::Placer {
   public:
+    // An option button's action for assistive tools, as they see it: "option.choose".
+    static constexpr char kOptionActions[] = "option";
+    static constexpr char kChooseAction[] = "choose";
+
     // GTK must have been initialised (gtk_init) on this thread.
     Toolkit();
     ~Toolkit() override;
@@ -108,6 +112,9 @@ class Toolkit final : public tarvane::Toolkit, private HandOver::Placer {
     void moveWidget(Control& control);
     // Each text box above the option buttons that reach under it.
     void raiseTextBoxes();
+    // The names, descriptions and actions assistive tools read and use: a text box named by the
+    // caption of its label, an option button chosen by an action.
+    void describeForAssistiveTools();
     // A label's text or place changed: handed to the widget now when no handler runs, else held.
     void labelChanged(Control& control);
     // Works out a label's width (and height) and its aligned place, if they are owed; the

@@ -11,6 +11,7 @@
 
 #include "base/Texts.h"
 #include "platform/win32/Toolkit.h"
+#include "tests/TabOrder.h"
 #include "tests/e2e/Driver.h"
 #include "tests/win32/TempFolder.h"
 #include "window/Controls.h"
@@ -62,28 +63,45 @@ TEST_F(SearchE2E, StartsReadyWithTheBrowseButtonHiddenAndThePathBoxWidened) {
     }
 }
 
+// Tab walks every control that takes the focus in the window's tab order, the hidden Browse
+// button passed over, round to the path box again; once an option button is chosen, the group is
+// entered at it alone. The GTK window's test walks the same table.
 TEST_F(SearchE2E, TabWalksTheTabOrderPassingOverTheHiddenButton) {
-    const ControlId expected[] = {Lst_Result,     Btn_Search,   Txt_Ext,        Btn_Start,
-                                  Btn_About,      Btn_Exit,     Btn_SoftCustom, Opt_AddExt,
-                                  Opt_ReplaceStr, Txt_Replace1, Txt_Replace2,   Txt_Path};
-    std::vector<std::string> seen, wanted;
-    for (ControlId id : expected) {
-        wanted.push_back(kControls[id].name);
-    }
-    for (std::size_t step = 0; step < std::size(expected); ++step) {
-        HWND from = m_program.focus();
-        PostMessageW(from, WM_KEYDOWN, VK_TAB, 0x000F0001);
-        PostMessageW(from, WM_KEYUP, VK_TAB, 0xC00F0001);
-        HWND now = from;
-        const ULONGLONG deadline = GetTickCount64() + kPatienceMs;
-        while (now == from && GetTickCount64() < deadline) {
-            Sleep(10);
-            now = m_program.focus();
+    const auto controlOf = [&](HWND hwnd) -> ControlId {
+        const int id = GetDlgCtrlID(hwnd) - win32::kControlIdBase;
+        return hwnd != nullptr && id >= 0 && id < kControlCount ? id : -1;
+    };
+    const auto name = [](ControlId id) { return id >= 0 ? kControls[id].name : "(none)"; };
+    for (const ControlId chosen :
+         {-1, static_cast<int>(Opt_AddExt), static_cast<int>(Opt_ReplaceStr)}) {
+        SCOPED_TRACE(name(chosen));
+        if (chosen >= 0) {
+            // A click of the mouse: the button takes the focus and is chosen.
+            PostMessageW(m_program.control(chosen), BM_CLICK, 0, 0);
+            ASSERT_TRUE(e2e::waitFor([&] {
+                return SendMessageW(m_program.control(chosen), BM_GETCHECK, 0, 0) == BST_CHECKED;
+            }));
         }
-        const int id = GetDlgCtrlID(now) - win32::kControlIdBase;
-        seen.push_back(id >= 0 && id < kControlCount ? kControls[id].name : "(none)");
+        const ControlId from = controlOf(m_program.focus());
+        const std::size_t steps = taborder::cycle(chosen).size() + 1;
+        std::vector<std::string> seen, wanted;
+        for (ControlId id : taborder::expectedWalk(chosen, from, steps)) {
+            wanted.push_back(name(id));
+        }
+        for (std::size_t step = 0; step < steps; ++step) {
+            HWND at = m_program.focus();
+            PostMessageW(at, WM_KEYDOWN, VK_TAB, 0x000F0001);
+            PostMessageW(at, WM_KEYUP, VK_TAB, 0xC00F0001);
+            HWND now = at;
+            const ULONGLONG deadline = GetTickCount64() + kPatienceMs;
+            while (now == at && GetTickCount64() < deadline) {
+                Sleep(10);
+                now = m_program.focus();
+            }
+            seen.push_back(name(controlOf(now)));
+        }
+        EXPECT_EQ(seen, wanted) << "from " << name(from);
     }
-    EXPECT_EQ(seen, wanted);
 }
 
 TEST_F(SearchE2E, SearchListsEveryFileOnceAndAlignsTheStatusLine) {

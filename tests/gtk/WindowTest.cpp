@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "base/Texts.h"
+#include "tests/TabOrder.h"
 #include "tests/gtk/Driver.h"
 #include "tests/posix/TempFolder.h"
 #include "window/Pages.h"
@@ -159,31 +160,49 @@ TEST(GtkWindow, TextBoxesLieAboveTheOptionButtonsThatReachUnderThem) {
     }
 }
 
+// Tab walks the window's tab order, the same table the Windows program's test walks: every
+// control that takes the focus, round to the path box again; once an option button is chosen,
+// the group is entered at it alone. Shift+Tab walks it backwards.
 TEST(GtkWindow, TabMovesTheFocusInTheTablesOrder) {
     Program program;
-    const std::vector<ControlId> order = {Txt_Path,   Lst_Result,     Btn_Search,   Txt_Ext,
-                                          Btn_Start,  Btn_About,      Btn_Exit,     Btn_SoftCustom,
-                                          Opt_AddExt, Opt_ReplaceStr, Txt_Replace1, Txt_Replace2};
     const auto owner = [&]() -> ControlId {
         Gtk::Widget* focus = program.gtkWindow().get_focus();
-        for (ControlId id : order) {
-            if (focus != nullptr &&
-                (focus == &program.widget(id) || focus->is_ancestor(program.widget(id)))) {
-                return id;
+        for (const ControlSpec& design : kControls) {
+            if (design.kind == ControlKind::Timer || focus == nullptr) {
+                continue;
+            }
+            Gtk::Widget& control = program.widget(design.id);
+            if (focus == &control || focus->is_ancestor(control)) {
+                return design.id;
             }
         }
         return -1;
     };
     ASSERT_EQ(owner(), Txt_Path);
-    std::vector<ControlId> visited{owner()};
-    for (std::size_t i = 1; i < order.size() + 1; ++i) {
-        program.gtkWindow().child_focus(Gtk::DirectionType::TAB_FORWARD);
-        pumpFor(5);
-        visited.push_back(owner());
+    for (const ControlId chosen :
+         {-1, static_cast<int>(Opt_AddExt), static_cast<int>(Opt_ReplaceStr)}) {
+        SCOPED_TRACE(chosen >= 0 ? kControls[chosen].name : "none chosen");
+        if (chosen >= 0) {
+            // A click of the mouse: the button is chosen and takes the focus.
+            program.activate(chosen);
+            program.widget(chosen).grab_focus();
+            pumpFor(5);
+            ASSERT_TRUE(dynamic_cast<Gtk::CheckButton&>(program.widget(chosen)).get_active());
+        }
+        for (const bool backward : {false, true}) {
+            SCOPED_TRACE(backward ? "Shift+Tab" : "Tab");
+            const ControlId from = owner();
+            const std::size_t steps = taborder::cycle(chosen).size() + 1;
+            std::vector<ControlId> visited;
+            for (std::size_t step = 0; step < steps; ++step) {
+                program.gtkWindow().child_focus(backward ? Gtk::DirectionType::TAB_BACKWARD
+                                                         : Gtk::DirectionType::TAB_FORWARD);
+                pumpFor(5);
+                visited.push_back(owner());
+            }
+            EXPECT_EQ(visited, taborder::expectedWalk(chosen, from, steps, backward));
+        }
     }
-    std::vector<ControlId> expected = order;
-    expected.push_back(Txt_Path);  // round again
-    EXPECT_EQ(visited, expected);
 }
 
 // The status line after each of several texts of different widths, with the fonts GTK draws in.
