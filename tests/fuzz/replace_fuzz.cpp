@@ -1,8 +1,10 @@
 // Fuzz target: replaceAll and replaceInFileName against a plain scan that compares the find text
-// at every position, on a text, a find text and a replacement split from the input.
+// at every position, on a text, a find text and a replacement split from the input. An entry
+// whose result would pass the longest path fails instead, and only such an entry.
 #include <cstddef>
 #include <cstdint>
 
+#include "base/Failure.h"
 #include "operations/Replace.h"
 #include "tests/fuzz/Check.h"
 #include "tests/fuzz/FuzzInput.h"
@@ -55,8 +57,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     FUZZ_CHECK(tarvane::replaceAll(text, find, replacement) ==
                plainReplaceAll(text, find, replacement));
-    FUZZ_CHECK(tarvane::replaceInFileName(text, find, replacement, separator) ==
-               plainReplaceInFileName(text, find, replacement, separator));
+    const Text expected = plainReplaceInFileName(text, find, replacement, separator);
+    bool failed = false;
+    Text result;
+    try {
+        result = tarvane::replaceInFileName(text, find, replacement, separator);
+    } catch (const tarvane::Failure& failure) {
+        failed = true;
+        FUZZ_CHECK(failure.description() == tarvane::kPathTooLong);
+    }
+    FUZZ_CHECK(failed == (expected.size() > tarvane::kMaxEntryUnits));
+    FUZZ_CHECK(failed || result == expected);
     // A find text repeated and cut makes the near matches that cost a plain search the most.
     if (!find.empty() && find.size() < 64) {
         Text periodic;
