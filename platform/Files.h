@@ -1,6 +1,6 @@
 // What the program needs of the file system: one folder listing with a single cursor that says
-// which folder it opened, and that folder held open for renames that never overwrite. Paths are the program's texts, with the file system's own
-// separator between folder and name.
+// which folder it opened, and that folder held open for renames that never overwrite. Paths are
+// the program's texts, with the file system's own separator between folder and name.
 #pragma once
 
 #include <cstdint>
@@ -79,7 +79,6 @@ class Files {
     // is not the folder `identity` names.
     virtual std::unique_ptr<HeldFolder> holdFolder(TextView folder,
                                                    const FolderIdentity& identity) = 0;
-
 };
 
 }  // namespace tarvane

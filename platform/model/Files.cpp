@@ -71,8 +71,8 @@ Text Files::startListing(TextView folder, unsigned selection) {
         throw Failure(kBadFileName);
     }
     const Folder* listed = folderAt(folder);
-    m_listed = listed == nullptr ? std::nullopt
-                                 : std::optional(FolderIdentity{kVolume, listed->id});
+    m_listed =
+        listed == nullptr ? std::nullopt : std::optional(FolderIdentity{kVolume, listed->id});
     m_cursor = Cursor{listed == nullptr ? std::vector<File>{} : listed->entries, 0, selection};
     return advance();
 }

@@ -48,7 +48,6 @@ class Folder final : public HeldFolder {
 // One rename by paths, for tests and benchmarks: the folder part of `from` (up to its last
 // "/") held as above, and its name renamed to the name part of `to`, whose folder part must be
 // the same text.
-void renameInPlace(TextView from, TextView to,
-                   RenameStrategy start = RenameStrategy::kNoReplace);
+void renameInPlace(TextView from, TextView to, RenameStrategy start = RenameStrategy::kNoReplace);
 
 }  // namespace tarvane::posix

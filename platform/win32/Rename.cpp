@@ -172,9 +172,9 @@ std::optional<FolderIdentity> folderIdentity(HANDLE handle) {
         (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
         return std::nullopt;
     }
-    return FolderIdentity{information.dwVolumeSerialNumber,
-                          (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) |
-                              information.nFileIndexLow};
+    return FolderIdentity{
+        information.dwVolumeSerialNumber,
+        (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow};
 }
 
 Folder::Folder(TextView folder)

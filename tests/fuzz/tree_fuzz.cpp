@@ -41,9 +41,9 @@
 #include "platform/model/Toolkit.h"
 #include "platform/posix/Files.h"
 #include "tests/fuzz/Check.h"
+#include "tests/fuzz/FuzzInput.h"
 #include "tests/fuzz/RealFolder.h"
 #include "tests/posix/TempFolder.h"
-#include "tests/fuzz/FuzzInput.h"
 #include "window/Controls.h"
 #include "window/Frm_Main.h"
 

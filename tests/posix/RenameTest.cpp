@@ -472,8 +472,8 @@ TEST_P(RenameTest, FaultMatrixChangesNothingButTheOneEntryNamed) {
             c.folder.empty() ? c.from.substr(0, c.from.rfind('/') + 1) : c.folder;
         Text failure;
         if (c.current.empty()) {
-            failure = failureOf(
-                [&] { renameListed(root.at(c.from), root.at(c.to), root.at(folder)); });
+            failure =
+                failureOf([&] { renameListed(root.at(c.from), root.at(c.to), root.at(folder)); });
         } else {
             const CurrentFolder inside(root.at(c.current));
             failure = failureOf([&] { renameListed(c.from, c.to, folder); });

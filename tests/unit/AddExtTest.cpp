@@ -210,7 +210,8 @@ TEST_F(AddExt, AFolderReplacedAtTheListedTextRenamesNothing) {
     files.exchangeFolders(u"C:\\Five\\", u"C:\\Moved\\");
     const auto before = statusHistory().size();
     run(u"bak");
-    EXPECT_EQ(statusSince(before), (std::vector<Text>{texts::kPleaseWait, texts::kOperationFailed}));
+    EXPECT_EQ(statusSince(before),
+              (std::vector<Text>{texts::kPleaseWait, texts::kOperationFailed}));
     EXPECT_EQ(path(), u"");
     EXPECT_TRUE(files.renames().empty());
     EXPECT_EQ(files.names(u"C:\\Five\\"), (std::vector<Text>{u"1.txt", u"2.txt"}));
@@ -240,8 +241,8 @@ TEST_F(AddExt, AnEntryThatNoLongerReadsAsTheListedFolderAndOneNameIsARefusedRena
         toolkit.click(Opt_AddExt);
         run(u"bak");
         EXPECT_EQ(status(), texts::kOperationFailed);
-        EXPECT_EQ(namesInFive(), (std::vector<Text>{u"1.txt.bak", u"2.txt.bak", u"3.txt", u"4.txt",
-                                                    u"5.txt"}));
+        EXPECT_EQ(namesInFive(),
+                  (std::vector<Text>{u"1.txt.bak", u"2.txt.bak", u"3.txt", u"4.txt", u"5.txt"}));
         EXPECT_EQ(files.names(u"C:\\Five\\sub\\"), std::vector<Text>{u"s.txt"});
         EXPECT_EQ(files.names(u"C:\\Other\\"), std::vector<Text>{u"s.txt"});
     }

@@ -33,8 +33,7 @@ TEST(InPlace, AnEntryMustBeTheListedFolderTextAndOnePlainName) {
         {u"/tmp//Data/a", u"/tmp//Data/", kPosixSeparators, u"a"},
         {u"sub/../a", u"sub/../", kPosixSeparators, u"a"},
         // On Linux "\" is a character of names like any other.
-        {u"/home/u/..\\..\\etc\\passwd", u"/home/u/", kPosixSeparators,
-         u"..\\..\\etc\\passwd"},
+        {u"/home/u/..\\..\\etc\\passwd", u"/home/u/", kPosixSeparators, u"..\\..\\etc\\passwd"},
         // The name part keeps every refusal: a separator (a sub-folder, a replacement that
         // made one), "." or "..", empty, a NUL, another folder's text.
         {u"C:\\D\\sub\\s.txt", u"C:\\D\\", kWindowsSeparators, nullptr},
