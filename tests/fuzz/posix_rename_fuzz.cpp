@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -61,18 +62,6 @@ void makeFolder(const std::string& path) {
     require(::mkdir(path.c_str(), 0755) == 0, "mkdir", path);
 }
 
-std::string readFile(const std::string& path) {
-    std::string contents;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    require(fd >= 0, "open", path);
-    char buffer[256];
-    for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;) {
-        contents.append(buffer, static_cast<std::size_t>(got));
-    }
-    ::close(fd);
-    return contents;
-}
-
 // Everything under `root` by relative path: kind, inode and contents (a link's target).
 using Tree = std::map<std::string, std::string>;
 
@@ -99,7 +88,9 @@ void walk(const std::string& root, const std::string& relative, Tree& tree) {
             require(size >= 0, "readlink", key);
             value += "link:" + std::string(target, static_cast<std::size_t>(size));
         } else {
-            value += "file:" + readFile(root + "/" + key);
+            const std::optional<std::string> bytes = tarvane::fuzz::readFile(root + "/" + key);
+            require(bytes.has_value(), "open", root + "/" + key);
+            value += "file:" + *bytes;
         }
         tree[key] = value;
     }

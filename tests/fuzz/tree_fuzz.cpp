@@ -111,18 +111,6 @@ std::string joined(const std::string& folder, const std::string& name) {
     return folder.empty() ? name : folder + "/" + name;
 }
 
-std::string readFile(const std::string& path) {
-    std::string contents;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    require(fd >= 0, "open", path);
-    char buffer[256];
-    for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;) {
-        contents.append(buffer, static_cast<std::size_t>(got));
-    }
-    ::close(fd);
-    return contents;
-}
-
 void walk(const std::string& base, const std::string& relative, Tree& tree) {
     const std::string path = relative.empty() ? base : base + "/" + relative;
     DIR* folder = ::opendir(path.c_str());
@@ -148,7 +136,9 @@ void walk(const std::string& base, const std::string& relative, Tree& tree) {
             require(size >= 0, "readlink", full);
             node.data.assign(target, static_cast<std::size_t>(size));
         } else {
-            node.data = readFile(full);
+            std::optional<std::string> bytes = tarvane::fuzz::readFile(full);
+            require(bytes.has_value(), "open", full);
+            node.data = std::move(*bytes);
         }
         tree[key] = std::move(node);
     }
