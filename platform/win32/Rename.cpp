@@ -80,10 +80,6 @@ std::wstring withoutTrailingDotsAndBlanks(std::wstring name) {
     return name;
 }
 
-}  // namespace
-
-namespace {
-
 // The native calls that take a root folder handle, from ntdll, which every process has loaded.
 struct Native {
     using CreateFile = NTSTATUS(NTAPI*)(PHANDLE, ACCESS_MASK, POBJECT_ATTRIBUTES, PIO_STATUS_BLOCK,
@@ -231,8 +227,8 @@ void Folder::rename(TextView name, TextView newName) {
     // come before any call. The old name may be any name a file can hold, even one the Win32
     // path rules would change ("photos.", "con"): names relative to a handle are taken as
     // written.
-    if (!isPlainName(name, kWindowsSeparators) || !isLiteralName(name) ||
-        !isPlainName(newName, kWindowsSeparators) || !isStorableWindowsName(newName)) {
+    // Neither rule lets a name hold a separator, a NUL or be "." or "..".
+    if (!isLiteralName(name) || !isStorableWindowsName(newName)) {
         throw Failure(kBadFileName);
     }
     const std::wstring oldUnits = wide(name);
