@@ -24,6 +24,18 @@ inline constexpr char16_t kBadInput[] = u"没有正确输入！";
 
 inline constexpr char16_t kAuthorLine[] = u"作者：Morvek";
 
+// Undo of the last add-extension run: the list menu's item, plain when there is nothing to
+// undo, else followed by "（" + folder + "，" + count + "个文件）"; and undo's reports.
+inline constexpr char16_t kUndoMenu[] = u"撤销上次添加后缀";
+inline constexpr char16_t kUndoMenuOpen[] = u"（";
+inline constexpr char16_t kUndoMenuBetween[] = u"，";
+inline constexpr char16_t kUndoMenuClose[] = u"个文件）";
+inline constexpr char16_t kUndoDonePrefix[] = u"撤销完成！共";
+inline constexpr char16_t kUndoDoneSuffix[] = u"个文件";
+inline constexpr char16_t kUndoFailedPrefix[] = u"撤销出错！(";
+inline constexpr char16_t kUndoFailedSuffix[] = u")";
+inline constexpr char16_t kNothingToUndo[] = u"没有可撤销的操作";
+
 // What an assistive tool reads besides "替换字符" for the two replace boxes, which share it.
 inline constexpr char16_t kFindDescription[] = u"查找内容";
 inline constexpr char16_t kReplacementDescription[] = u"替换为";

@@ -53,6 +53,12 @@ struct WindowSpec {
     FontSpec font;
 };
 
+// The one item of the list's context menu, as the window gives it each time the menu opens.
+struct MenuItem {
+    Text text;
+    bool enabled = false;
+};
+
 // The window's handlers, called by the toolkit from its event processing.
 class WindowEvents {
   public:
@@ -60,6 +66,13 @@ class WindowEvents {
     virtual void onTimer(ControlId id) = 0;
     // The close box; the toolkit destroys nothing by itself.
     virtual void onCloseRequest() = 0;
+    // Asked each time the list's context menu opens (a right-click on the list; the Menu key or
+    // Shift+F10 while the list has the focus): the menu shows this one item, greyed when it is
+    // not enabled. Must not fail.
+    virtual MenuItem listMenuItem() = 0;
+    // The menu's enabled item chosen, or Ctrl+Z pressed while the focus is in no text box (in a
+    // text box Ctrl+Z stays the box's own).
+    virtual void onUndo() = 0;
 
   protected:
     ~WindowEvents() = default;

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "base/Failure.h"
+#include "base/Texts.h"
 #include "operations/AddExt.h"
 #include "operations/ReplaceStr.h"
 #include "operations/Search.h"
@@ -113,6 +114,15 @@ void Frm_Main::onTimer(ControlId id) {
 
 void Frm_Main::onCloseRequest() {
     requestClose();
+}
+
+MenuItem Frm_Main::listMenuItem() {
+    // Nothing to undo until runs are journalled.
+    return MenuItem{Text(texts::kUndoMenu), false};
+}
+
+void Frm_Main::onUndo() {
+    runHandler([&] { showStatus(*this, texts::kNothingToUndo); });
 }
 
 void Frm_Main::requestClose() {

@@ -57,6 +57,8 @@ class Frm_Main final : private WindowEvents, public WindowOps {
     void onClick(ControlId id) override;
     void onTimer(ControlId id) override;
     void onCloseRequest() override;
+    MenuItem listMenuItem() override;
+    void onUndo() override;
 
     void Form_Load();
     void Btn_Search_Click();

@@ -39,6 +39,8 @@ class Events final : public WindowEvents {
     }
     void onTimer(ControlId) override {}
     void onCloseRequest() override {}
+    MenuItem listMenuItem() override { return {}; }
+    void onUndo() override {}
 
     std::function<void()> body;
     std::vector<ControlId> clicks;

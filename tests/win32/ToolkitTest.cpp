@@ -75,11 +75,14 @@ class Events final : public WindowEvents {
         }
     }
     void onCloseRequest() override { ++closeRequests; }
+    MenuItem listMenuItem() override { return {}; }
+    void onUndo() override { ++undos; }
 
     std::function<void(ControlId)> body;  // what a click runs besides being counted
     std::vector<ControlId> clicks;
     int ticks = 0;
     int closeRequests = 0;
+    int undos = 0;
 };
 
 class ToolkitTest : public ::testing::Test {
