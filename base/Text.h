@@ -3,6 +3,7 @@
 // that every backend that talks UTF-8 (POSIX files, GTK) shares it.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -10,6 +11,13 @@ namespace tarvane {
 
 using Text = std::u16string;
 using TextView = std::u16string_view;
+
+// Hashes a Text and a TextView alike, so that a set of texts can be asked about a view without
+// a copy.
+struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(TextView text) const noexcept { return std::hash<TextView>{}(text); }
+};
 
 // Decimal digits of a number, with a minus sign if negative: the form the status texts use.
 Text decimal(long long value);

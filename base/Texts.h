@@ -57,6 +57,7 @@ inline constexpr char16_t kOutOfMemory[] = u"内存不足";
 inline constexpr char16_t kBadFileName[] = u"文件名或路径无效";
 inline constexpr char16_t kChangedWhileRenaming[] = u"文件在重命名时被其他程序更改";
 inline constexpr char16_t kFolderReplaced[] = u"文件夹已不是搜索时的文件夹";
+inline constexpr char16_t kNotListed[] = u"文件不在搜索结果中";
 inline constexpr char16_t kPathTooLong[] = u"路径过长";
 inline constexpr char16_t kSystemErrorPrefix[] = u"系统错误 ";
 

@@ -33,7 +33,14 @@ void runAddExt(WindowOps& window, Files& files) {
             for (Int16 index = 0; index <= bound; index = add16(index, 1)) {
                 const Text entry = window.entry(index);
                 const TextView name = nameInFolder(entry, listed.folder, separators);
-                folder->rename(name, Text(name) + u'.' + window.text(TextBox::Extension));
+                // Only a name the listing yielded: not a file another program saved in the
+                // folder since, even when a replacement turned a listed name into its name.
+                if (!window.wasListed(name)) {
+                    throw Failure(kNotListed);
+                }
+                const Text newName = Text(name) + u'.' + window.text(TextBox::Extension);
+                folder->rename(name, newName);
+                window.recordListedRename(name, newName);
             }
         }
         showStatus(window, texts::kOperationDone);

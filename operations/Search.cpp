@@ -52,6 +52,7 @@ void runSearch(WindowOps& window, FolderListing& listing) {
         showStatus(window, texts::kSearching);
         while (!name.empty()) {
             window.appendEntry(folder + name);
+            window.recordListedName(name);
             if (!window.processPendingEvents()) {
                 return;  // the window is closing: no later step may touch a control
             }

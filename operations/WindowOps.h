@@ -31,9 +31,17 @@ class WindowOps {
     virtual void setEntry(Int16 index, TextView text) = 0;
 
     // The window's record of the listing that filled the list; a search replaces it when it
-    // empties the list for its own entries.
+    // empties the list for its own entries, then adds each name the listing yields to it.
     virtual void recordListing(ListingRecord record) = 0;
+    virtual void recordListedName(TextView name) = 0;
     virtual ListingRecord listingRecord() = 0;
+    // Whether the listing of the record yielded `name`, compared exactly, or a run gave a file
+    // of the listing that name since: a name that another program created in the folder after
+    // the listing, or that a replacement made up, was not.
+    virtual bool wasListed(TextView name) = 0;
+    // A listed file renamed by the program: the new name stands for it from now on, and the old
+    // one, free now, for nothing.
+    virtual void recordListedRename(TextView name, TextView newName) = 0;
 
     virtual void setStatusText(TextView text) = 0;
     virtual void alignStatusLine() = 0;

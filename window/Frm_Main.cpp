@@ -212,10 +212,27 @@ void Frm_Main::appendEntry(TextView text) {
 
 void Frm_Main::recordListing(ListingRecord record) {
     m_listingRecord = std::move(record);
+    m_listedNames.clear();
+}
+
+void Frm_Main::recordListedName(TextView name) {
+    m_listedNames.emplace(name);
 }
 
 ListingRecord Frm_Main::listingRecord() {
     return m_listingRecord;
+}
+
+bool Frm_Main::wasListed(TextView name) {
+    return m_listedNames.find(name) != m_listedNames.end();
+}
+
+void Frm_Main::recordListedRename(TextView name, TextView newName) {
+    const auto listed = m_listedNames.find(name);
+    if (listed != m_listedNames.end()) {
+        m_listedNames.erase(listed);
+    }
+    m_listedNames.emplace(newName);
 }
 
 void Frm_Main::showStatusNow() {

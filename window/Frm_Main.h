@@ -2,6 +2,9 @@
 // runs the handlers, and offers the operations their view of the window (WindowOps).
 #pragma once
 
+#include <functional>
+#include <unordered_set>
+
 #include "operations/FolderListing.h"
 #include "operations/WindowOps.h"
 #include "platform/Clock.h"
@@ -46,7 +49,10 @@ class Frm_Main final : private WindowEvents, public WindowOps {
     Text entry(Int16 index) override;
     void setEntry(Int16 index, TextView text) override;
     void recordListing(ListingRecord record) override;
+    void recordListedName(TextView name) override;
     ListingRecord listingRecord() override;
+    bool wasListed(TextView name) override;
+    void recordListedRename(TextView name, TextView newName) override;
     void setStatusText(TextView text) override;
     void alignStatusLine() override;
     void showStatusNow() override;
@@ -89,6 +95,8 @@ class Frm_Main final : private WindowEvents, public WindowOps {
     FolderListing m_listing;
     // What the listing that filled Lst_Result listed: the only folder add extension renames in.
     ListingRecord m_listingRecord;
+    // Every name that listing yielded, as the program's own renames have renamed them since.
+    std::unordered_set<Text, TextHash, std::equal_to<>> m_listedNames;
     // Written only by the two option buttons, read only by Btn_Start.
     OperationMode m_operationMode = OperationMode::None;
     int m_handlerDepth = 0;

@@ -251,6 +251,33 @@ TEST(ListedFolderE2E, AReplacementThatMakesAPathIntoASubFolderIsRefusedAtThatEnt
     }
 }
 
+// Another program saves z.txt in the listed folder after the search; a replacement turns the
+// first entry into z.txt's path. The run is refused there: z.txt was never listed.
+TEST(ListedFolderE2E, ANameTheSearchDidNotListIsRefusedAtItsEntry) {
+    TempFolder root;
+    root.folder(L"in");
+    writeFile(root.at(L"in\\a.txt"), "alpha");
+    writeFile(root.at(L"in\\b.txt"), "beta");
+
+    Program program;
+    ASSERT_NE(program.window(), nullptr);
+    ASSERT_TRUE(program.search(root.at(L"in")));
+    const std::vector<std::wstring> listed = program.entries();
+    ASSERT_EQ(listed.size(), 2u);
+    writeFile(root.at(L"in\\z.txt"), "saved later");
+    const std::vector<TreeEntry> before = tree(root.at(L"in"));
+    program.click(Opt_ReplaceStr);
+    program.setText(Txt_Replace1, listed[0].substr(listed[0].rfind(L'\\') + 1));
+    program.setText(Txt_Replace2, L"z.txt");
+    EXPECT_EQ(program.start(texts::kOperationDone), wide(texts::kOperationDone));
+    ASSERT_EQ(program.entries().front(), root.at(L"in\\z.txt"));
+    program.click(Opt_AddExt);
+    program.setText(Txt_Ext, L"bak");
+    EXPECT_EQ(program.start(texts::kOperationFailed), wide(texts::kOperationFailed));
+    EXPECT_EQ(tree(root.at(L"in")), before);
+    EXPECT_EQ(program.text(Txt_Path), L"");
+}
+
 // The folder texts users type, each leading to root\in: a.txt becomes a.txt.bak and nothing
 // else changes; the entries keep the text as typed.
 TEST(ListedFolderE2E, EveryTypedFormOfTheFolderRenamesExactlyTheListedFile) {

@@ -29,6 +29,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -501,9 +502,20 @@ class Session {
         if (!entries.empty() && (!record.identity || !findListed(before, record).key)) {
             return;
         }
+        // The names of the entries that stand for listed files, as the window's record says
+        // (the search tests pin that record to what the listing yielded).
+        std::set<Text> names;
+        for (const Text& entry : entries) {
+            if (entry.starts_with(record.folder)) {
+                const TextView name = TextView(entry).substr(record.folder.size());
+                if (m_main.wasListed(name)) {
+                    names.insert(Text(name));
+                }
+            }
+        }
         m_toolkit.click(Btn_Start);
         const Tree after = snapshot(m_base);
-        checkAddExt(before, after, record, entries, extension, path);
+        checkAddExt(before, after, record, entries, extension, path, std::move(names));
         m_expected = after;
     }
 
@@ -544,14 +556,18 @@ class Session {
     }
 
     // The tree after one more rename: the entry's name in the listed folder given the name +
-    // "." + the extension; nothing when that rename cannot succeed.
+    // "." + the extension; nothing when that rename cannot succeed. Which names the listing
+    // yielded is the window's record (the window tests pin that record to the listing).
     static std::optional<Tree> renamedOnce(const Tree& tree, const Listed& listed,
                                            const ListingRecord& record, TextView entry,
-                                           TextView extension) {
+                                           TextView extension, const std::set<Text>& names) {
         if (!listed.held || !entry.starts_with(record.folder)) {
             return std::nullopt;
         }
         const TextView name = entry.substr(record.folder.size());
+        if (names.count(Text(name)) == 0) {
+            return std::nullopt;
+        }
         const Text newName = Text(name) + u'.' + Text(extension);
         auto plain = [](TextView n) {
             return !n.empty() && n != u"." && n != u".." && n.find(u'/') == TextView::npos &&
@@ -584,7 +600,8 @@ class Session {
     }
 
     void checkAddExt(const Tree& before, const Tree& after, const ListingRecord& record,
-                     const std::vector<Text>& entries, const Text& extension, const Text& path) {
+                     const std::vector<Text>& entries, const Text& extension, const Text& path,
+                     std::set<Text> names) {
         const Text status = m_toolkit.control(lbl_State).text;
         if (extension.empty()) {
             if (after != before) {
@@ -600,7 +617,7 @@ class Session {
         while (after != current) {
             std::optional<Tree> next;
             if (done < entries.size()) {
-                next = renamedOnce(current, listed, record, entries[done], extension);
+                next = renamedOnce(current, listed, record, entries[done], extension, names);
             }
             if (!next) {
                 fail("the run changed what no listed entry names",
@@ -609,11 +626,15 @@ class Session {
                          ", extension " + escaped(extension) + ":" + differences(current, after));
             }
             current = std::move(*next);
+            // The name the run gave the file stands for it now; the one it left, for nothing.
+            const TextView name = TextView(entries[done]).substr(record.folder.size());
+            names.erase(Text(name));
+            names.insert(Text(name) + u'.' + extension);
             ++done;
         }
         if (done < entries.size()) {
             // The run stopped at this entry: its rename must be one that cannot succeed.
-            if (renamedOnce(current, listed, record, entries[done], extension)) {
+            if (renamedOnce(current, listed, record, entries[done], extension, names)) {
                 fail("a rename that can succeed was not done",
                      "folder " + escaped(record.folder) + ", entry " + std::to_string(done) + " " +
                          escaped(entries[done]) + ", extension " + escaped(extension));

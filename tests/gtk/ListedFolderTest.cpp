@@ -218,6 +218,40 @@ TEST(GtkListedFolder, AReplacementThatMakesAPathIntoASubFolderIsRefusedAtThatEnt
     }
 }
 
+// Another program saves z.txt in the listed folder after the search; a replacement turns the
+// entry of a.txt into z.txt's path. The run is refused at that entry: z.txt was never listed.
+TEST(GtkListedFolder, ANameTheSearchDidNotListIsRefusedAtItsEntry) {
+    TempFolder root;
+    root.folder("in");
+    root.file("in/a.txt", "alpha");
+    root.file("in/b.txt", "beta");
+    Program program;
+    program.type(Txt_Path, root.at("in"));
+    ASSERT_TRUE(program.clickUntilStatus(Btn_Search, searchDone(2)));
+    root.file("in/z.txt", "saved later");
+    const auto before = filesOf(root.at("in"));
+    program.activate(Opt_ReplaceStr);
+    program.type(Txt_Replace1, "a.txt");
+    program.type(Txt_Replace2, "z.txt");
+    ASSERT_TRUE(program.clickUntilStatus(Btn_Start, texts::kOperationDone));
+    const std::vector<Text> replaced = entries(program);
+    const auto at = std::find(replaced.begin(), replaced.end(), textFromUtf8(root.at("in/z.txt")));
+    ASSERT_NE(at, replaced.end());
+    const std::size_t refusedAt = static_cast<std::size_t>(at - replaced.begin());
+
+    program.activate(Opt_AddExt);
+    program.type(Txt_Ext, "bak");
+    ASSERT_TRUE(program.clickUntilStatus(Btn_Start, texts::kOperationFailed));
+    EXPECT_EQ(program.shown(Txt_Path), "");
+    auto expected = before;
+    if (refusedAt == 1) {
+        // b.txt's entry came first in the listing and was renamed before the refusal.
+        expected["b.txt.bak"] = expected["b.txt"];
+        expected.erase("b.txt");
+    }
+    EXPECT_EQ(filesOf(root.at("in")), expected);
+}
+
 // The folder texts users type, each leading to root/in: a.txt becomes a.txt.bak and nothing
 // else changes; the entries keep the text as typed.
 TEST(GtkListedFolder, EveryTypedFormOfTheFolderRenamesExactlyTheListedFile) {

@@ -2,6 +2,8 @@
 // failure path and the in-memory rename it relies on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "base/Texts.h"
 #include "tests/unit/WindowFixture.h"
 
@@ -246,6 +248,66 @@ TEST_F(AddExt, AnEntryThatNoLongerReadsAsTheListedFolderAndOneNameIsARefusedRena
         EXPECT_EQ(files.names(u"C:\\Five\\sub\\"), std::vector<Text>{u"s.txt"});
         EXPECT_EQ(files.names(u"C:\\Other\\"), std::vector<Text>{u"s.txt"});
     }
+}
+
+// Only names the listing yielded are renamed: a file another program saved in the listed folder
+// after the search is refused at its entry, even when a replacement turned a listed name into
+// its name; a listed name made into another listed name stays a listed name.
+TEST_F(AddExt, OnlyNamesTheListingYieldedAreRenamed) {
+    const struct {
+        const char* what;
+        const char16_t* find;
+        const char16_t* replacement;
+        std::vector<Text> namesAfter;
+        const char16_t* status;
+    } cases[] = {
+        {"a name saved after the listing",
+         u"a.txt",
+         u"z.txt",
+         {u"a.txt", u"b.txt", u"z.txt"},
+         texts::kOperationFailed},
+        // b.txt is renamed at the first entry; the second finds it gone.
+        {"a listed name made into another listed name",
+         u"a.txt",
+         u"b.txt",
+         {u"a.txt", u"b.txt.bak", u"z.txt"},
+         texts::kOperationFailed},
+        {"listed names kept",
+         u"nothing",
+         u"else",
+         {u"a.txt.bak", u"b.txt.bak", u"z.txt"},
+         texts::kOperationDone},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        files.addFolder(u"C:\\Pair\\", plainFiles({u"a.txt", u"b.txt"}));
+        search(u"C:\\Pair");
+        ASSERT_EQ(entries().size(), 2u);
+        files.addFile(u"C:\\Pair\\", model::File{u"z.txt"});
+        toolkit.click(Opt_ReplaceStr);
+        toolkit.type(Txt_Replace1, c.find);
+        toolkit.type(Txt_Replace2, c.replacement);
+        toolkit.click(Btn_Start);
+        toolkit.click(Opt_AddExt);
+        run(u"bak");
+        EXPECT_EQ(status(), c.status);
+        std::vector<Text> names = files.names(u"C:\\Pair\\");
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, c.namesAfter);
+    }
+}
+
+// A name a run gave a listed file stands for that file; the name it left is free and stands for
+// nothing, so a file another program saves under it later is not renamed by a second run.
+TEST_F(AddExt, ANameTheRunLeftIsNoLongerListed) {
+    searchFive();
+    run(u"bak");
+    ASSERT_EQ(status(), texts::kOperationDone);
+    files.addFile(u"C:\\Five\\", model::File{u"1.txt"});
+    run(u"old");
+    EXPECT_EQ(status(), texts::kOperationFailed);
+    EXPECT_EQ(namesInFive(), (std::vector<Text>{u"1.txt.bak", u"2.txt.bak", u"3.txt.bak",
+                                                u"4.txt.bak", u"5.txt.bak", u"1.txt"}));
 }
 
 TEST_F(AddExt, AListThatNoSearchOfThisFolderFilledIsRefused) {
