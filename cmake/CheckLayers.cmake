@@ -12,6 +12,10 @@ set(allowed_operations "base/|${interfaces}|operations/")
 set(allowed_file_dialog "base/|${interfaces}|file_dialog/")
 set(allowed_window "base/|${interfaces}|operations/|file_dialog/|window/")
 
+# The project's top-level folders: an include in angle brackets that starts with one of them
+# names a header of the project as surely as a quoted one.
+set(project_folders "base|platform|operations|file_dialog|window|app|tests|bench")
+
 set(failures "")
 foreach(layer base platform operations file_dialog window)
   file(GLOB_RECURSE sources RELATIVE ${ROOT} ${ROOT}/${layer}/*.h ${ROOT}/${layer}/*.cpp
@@ -25,14 +29,25 @@ foreach(layer base platform operations file_dialog window)
         string(APPEND allowed "|platform/posix/")
       endif()
     endif()
-    file(STRINGS ${ROOT}/${source} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+    file(STRINGS ${ROOT}/${source} includes REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<]")
     foreach(line IN LISTS includes)
-      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]*)\".*" "\\1" header "${line}")
-      # A header beside the source (no folder) is its own layer's.
+      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*([\"<])([^\">]*)[\">].*" "\\1\\2" quoted
+                           "${line}")
+      string(SUBSTRING "${quoted}" 0 1 form)
+      string(SUBSTRING "${quoted}" 1 -1 header)
+      # A header beside the source (no folder) is its own layer's; in angle brackets, only the
+      # project's own folders are the project's headers (<sys/stat.h> is the system's).
       if(NOT header MATCHES "/" OR header MATCHES "^(${allowed})")
         continue()
       endif()
-      string(APPEND failures "  ${source} includes \"${header}\"\n")
+      if(form STREQUAL "<" AND NOT header MATCHES "^(${project_folders})/")
+        continue()
+      endif()
+      if(form STREQUAL "<")
+        string(APPEND failures "  ${source} includes <${header}>\n")
+      else()
+        string(APPEND failures "  ${source} includes \"${header}\"\n")
+      endif()
     endforeach()
   endforeach()
 endforeach()
