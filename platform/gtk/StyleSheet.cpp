@@ -56,8 +56,20 @@ void StyleSheet::install(const WindowSpec& window, std::span<const ControlSpec> 
     css << scope << " { " << cssFont(window.font) << " }\n";
     // The window's own font sizes the controls; GTK's themes pad buttons and boxes for a smaller
     // one, so the padding that would push them past their design sizes goes.
-    css << scope << " button { min-height: 0; min-width: 0; padding: 0 2px; }\n";
-    css << scope << " entry { min-height: 0; padding-top: 0; padding-bottom: 0; }\n";
+    //
+    // GTK 4.8 tells assistive tools a widget's box inside its CSS border and padding, so a
+    // control that kept them would be read smaller than it is drawn. The control's own box has
+    // neither: the frame and the inner spacing go to the part inside it, which takes the
+    // theme's frame colour by inheritance, or, for the list, whose rows fill its box, to an
+    // outline drawn over them.
+    css << scope << " button { min-height: 0; min-width: 0; padding: 0; border-width: 0; }\n";
+    css << scope << " entry { min-height: 0; padding: 0; border-width: 0; }\n";
+    css << scope << " button > label, " << scope << " entry > text { border: 1px solid; "
+        << "border-color: inherit; border-radius: inherit; }\n";
+    css << scope << " button > label { padding: 0 2px; }\n";
+    css << scope << " entry > text { padding: 0 8px; }\n";
+    css << scope << " scrolledwindow.frame { border-width: 0; "
+        << "outline: 1px solid @borders; outline-offset: -1px; }\n";
     css << scope << " checkbutton { min-height: 0; padding: 0; }\n";
     css << scope << " separator.line { min-height: 0; min-width: 0; background: currentColor; }\n";
     for (const ControlSpec& design : controls) {

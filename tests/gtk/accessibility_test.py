@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 # Reads and drives the real tarvane window through the accessibility bus, as a screen reader does:
 # the text boxes' names and their labels, the option buttons' action, the status line and the
-# list. Run under dbus-run-session on a display of its own: accessibility_test.py PROGRAM.
+# list, and where each control lies. Run under dbus-run-session on a display of its own whose text
+# resolution is TARVANE_TEST_DPI (tests/gtk/with-text-dpi.sh): accessibility_test.py PROGRAM [TEST].
 # Depends on python3-pyatspi (the system's python3) and nothing of the program's sources.
 import os
 import subprocess
@@ -14,6 +15,34 @@ import pyatspi
 
 PROGRAM = None
 PATIENCE_S = 10
+DPI = float(os.environ.get("TARVANE_TEST_DPI", "96"))
+
+# The window's client area and the places of its controls in twips, as the window is designed:
+# role, name, which of the controls of that role and name (in the window's order), left, top,
+# width, height. The path box is as wide as the start widens it; a label's size is its text's.
+CLIENT_AREA = (10050, 7020)
+PLACES = [
+    (pyatspi.ROLE_LABEL, "工作路径", 0, 240, 840, None, None),
+    (pyatspi.ROLE_LABEL, "By Morvek", 0, 7920, 240, None, None),
+    (pyatspi.ROLE_TEXT, "工作路径", 0, 1560, 795, 8290, 510),
+    (pyatspi.ROLE_SCROLL_PANE, "", 0, 240, 1440, 9615, 3780),
+    (pyatspi.ROLE_TEXT, "添加后缀", 0, 2040, 5280, 1695, 510),
+    (pyatspi.ROLE_TEXT, "替换字符", 0, 5520, 5280, 1695, 510),
+    (pyatspi.ROLE_TEXT, "替换字符", 1, 8160, 5280, 1695, 510),
+    (pyatspi.ROLE_CHECK_BOX, "添加后缀", 0, 300, 5340, 1815, 420),
+    (pyatspi.ROLE_CHECK_BOX, "替换字符", 0, 3900, 5340, 1815, 420),
+    (pyatspi.ROLE_PUSH_BUTTON, "开始搜索", 0, 300, 6360, 1455, 495),
+    (pyatspi.ROLE_PUSH_BUTTON, "开始操作", 0, 1740, 6360, 1455, 495),
+    (pyatspi.ROLE_PUSH_BUTTON, "关于程序", 0, 3180, 6360, 1455, 495),
+    (pyatspi.ROLE_PUSH_BUTTON, "软件定制", 0, 4620, 6360, 1455, 495),
+    (pyatspi.ROLE_PUSH_BUTTON, "退出程序", 0, 8460, 6360, 1455, 495),
+]
+# The line runs through its place, ten pixels thick at any resolution.
+LINE = (7320, 5520, 720, 10)
+
+
+def pixels(twips):
+    return twips / 15 * DPI / 96
 
 
 def wait_for(probe, what):
@@ -128,6 +157,41 @@ class AccessibleWindow(unittest.TestCase):
                 wait_for(lambda: checked(option) and not checked(other), option.name + " chosen")
                 self.press(start, "click")
                 wait_for(lambda: complaint in self.label_texts(), "the status " + complaint)
+
+    def test_controls_lie_at_their_places_times_the_text_factor(self):
+        def edges(node):
+            box = node.queryComponent().getExtents(pyatspi.WINDOW_COORDS)
+            return [box.x, box.y, box.x + box.width, box.y + box.height]
+
+        def expect_near(got, want, what):
+            for side, g, w in zip(["left", "top", "right", "bottom"], got, want):
+                if w is not None:
+                    self.assertLessEqual(abs(g - w), 1, "%s: %s edge %s for %s" % (what, side, got, want))
+
+        path = self.one(pyatspi.ROLE_TEXT, "工作路径")
+        client = edges(path.parent)
+        expect_near(client[2:], [client[0] + pixels(CLIENT_AREA[0]), client[1] + pixels(CLIENT_AREA[1])],
+                    "the client area")
+
+        def place(left, top, width, height):
+            x, y = client[0] + pixels(left), client[1] + pixels(top)
+            return [x, y, None if width is None else x + pixels(width),
+                    None if height is None else y + pixels(height)]
+
+        for role, name, which, left, top, width, height in PLACES:
+            with self.subTest(role=pyatspi.Role(role), name=name, which=which):
+                found = [n for n in self.by_role(role) if n.name == name]
+                self.assertGreater(len(found), which)
+                expect_near(edges(found[which]), place(left, top, width, height), name)
+        # The list inside its scroller, as its own box.
+        [scroller] = self.by_role(pyatspi.ROLE_SCROLL_PANE)
+        [inner] = self.by_role(pyatspi.ROLE_LIST)
+        expect_near(edges(inner), edges(scroller), "the list in its scroller")
+        [line] = self.by_role(pyatspi.ROLE_SEPARATOR)
+        left, top, width, thickness = LINE
+        x, y = client[0] + pixels(left), client[1] + pixels(top)
+        expect_near(edges(line), [x, y - thickness / 2, x + pixels(width), y + thickness / 2], "the line")
+        self.assertEqual(line.queryComponent().getSize()[1], thickness)
 
     def test_search_results_and_status_line_are_read(self):
         names = ["a.txt", "照片.jpg"]
