@@ -44,6 +44,13 @@ class GtkWindowScale : public ::testing::Test {
     const double m_dpi = expectedDpi();
 };
 
+// Whether the window has been laid out: a window is mapped before its first frame allocates the
+// controls their places, and on a busy machine that frame may come late. The client area is
+// given its size in the pass that gives the controls theirs.
+bool laidOut(Program& program) {
+    return pumpUntil([&] { return program.clientArea().get_width() > 0; });
+}
+
 // A control's edges in logical pixels of the client area.
 struct Edges {
     double left, top, right, bottom;
@@ -82,6 +89,7 @@ Edges accessibleEdges(Program& program, Gtk::Widget& widget) {
 // across its length. A label's size is its text's, and the window holds its width.
 TEST_F(GtkWindowScale, EveryControlsFourEdgesAreItsPlaceTimesTheTextFactor) {
     Program program;
+    ASSERT_TRUE(laidOut(program));
     EXPECT_NEAR(program.clientArea().get_width(), pixels(10050), 1);
     EXPECT_NEAR(program.clientArea().get_height(), pixels(7020), 1);
     for (const ControlSpec& design : kControls) {
@@ -132,6 +140,7 @@ TEST_F(GtkWindowScale, EveryControlsFourEdgesAreItsPlaceTimesTheTextFactor) {
 // at 96 DPI, 26.25 at 120 and 31.5 at 144, the same factor the places get.
 TEST_F(GtkWindowScale, FontsKeepTheirPointSizesAtTheDesktopsResolution) {
     Program program;
+    ASSERT_TRUE(laidOut(program));
     const struct {
         ControlId id;
         double points;
@@ -156,6 +165,7 @@ TEST_F(GtkWindowScale, FontsKeepTheirPointSizesAtTheDesktopsResolution) {
 TEST_F(GtkWindowScale, NoCaptionOrStatusTextIsClipped) {
     posix::TempFolder empty;
     Program program;
+    ASSERT_TRUE(laidOut(program));
     // Whether the text each widget inside the control draws has the room it takes: a label's
     // (the control itself, or a button's caption) its laid out text, a text box's its line.
     const auto roomy = [&](ControlId id, std::string& report) {
@@ -211,6 +221,7 @@ TEST_F(GtkWindowScale, NoCaptionOrStatusTextIsClipped) {
 TEST_F(GtkWindowScale, StatusLineEndsExactlyAtTheListsRightEdge) {
     posix::TempFolder empty;
     Program program;
+    ASSERT_TRUE(laidOut(program));
     const double listRight = program.box(Lst_Result).right();
     EXPECT_NEAR(listRight, pixels(9855), 1);
     const auto check = [&](const Text& text) {

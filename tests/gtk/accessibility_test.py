@@ -225,7 +225,10 @@ class AccessibleWindow(unittest.TestCase):
                     self.assertLessEqual(abs(g - w), 1, "%s: %s edge %s for %s" % (what, side, got, want))
 
         path = self.one(pyatspi.ROLE_TEXT, "工作路径")
-        client = edges(path.parent)
+        # The window's first frame gives the controls their places, maybe a while after they
+        # are on the bus.
+        client = wait_for(lambda: edges(path.parent)[2] > edges(path.parent)[0] and edges(path.parent),
+                          "the window laid out")
         expect_near(client[2:], [client[0] + pixels(CLIENT_AREA[0]), client[1] + pixels(CLIENT_AREA[1])],
                     "the client area")
 
