@@ -414,8 +414,8 @@ void Toolkit::describeForAssistiveTools() {
                                            utf8FromText(design.description).c_str(), -1);
         }
         if (design.accessibleName != nullptr) {
-            // Unnamed, GTK 4.8 would give its type name. The list's scroller has the focus while
-            // the list is empty, the list itself once it has rows: both carry the name.
+            // Unnamed, GTK 4.8 would give its type name. The list's scroller takes the focus
+            // while the list has no rows, and the rows lie in the list itself: both carry it.
             const std::string name = utf8FromText(design.accessibleName);
             Gtk::Widget* const list = m_listView;
             for (Gtk::Widget* named :
