@@ -39,6 +39,8 @@ inline constexpr char16_t kNothingToUndo[] = u"没有可撤销的操作";
 // What an assistive tool reads besides "替换字符" for the two replace boxes, which share it.
 inline constexpr char16_t kFindDescription[] = u"查找内容";
 inline constexpr char16_t kReplacementDescription[] = u"替换为";
+// The name an assistive tool reads for the list, which shows no caption and has no label.
+inline constexpr char16_t kResultListName[] = u"搜索结果";
 
 }  // namespace texts
 

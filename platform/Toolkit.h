@@ -42,9 +42,11 @@ struct ControlSpec {
     int intervalMs = 0;              // timers
     int thicknessPx = 0;             // lines
     // What an assistive tool reads for a control that shows no text of its own: the control whose
-    // caption names it (-1: none), and a further description of its part (nullptr: none).
+    // caption names it (-1: none), and a further description of its part (nullptr: none); or,
+    // where no caption names it, a name of its own (nullptr: none).
     ControlId labelledBy = -1;
     const char16_t* description = nullptr;
+    const char16_t* accessibleName = nullptr;
 };
 
 struct WindowSpec {

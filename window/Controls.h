@@ -43,13 +43,13 @@ using K = ControlKind;
 
 // clang-format off
 inline constexpr std::array<ControlSpec, kControlCount> kControls{{
-    // id             name              kind               caption              Left  Top   Width Height Tab autoSize transparent colour font interval thickness labelledBy description
+    // id             name              kind               caption              Left  Top   Width Height Tab autoSize transparent colour font interval thickness labelledBy description accessibleName
     {lbl_Date_Time,  "lbl_Date_Time",  K::Label,         u"2014/08/03 16:00",  120,  240, 2595, 420, 10, true,  false, kBlue},
     {Label3,         "Label3",         K::Label,         u"By Morvek",        7920,  240, 1920, 420,  9, true,  false, kGreen},
     {Label1,         "Label1",         K::Label,         u"工作路径",           240,  840, 1260, 420,  0, true},
     {Txt_Path,       "Txt_Path",       K::TextBox,       u"",                 1560,  795, 7095, 510,  1, false, false, std::nullopt, nullptr, 0, 0, Label1},
     {Btn_Open,       "Btn_Open",       K::CommandButton, u"浏览",             8760,  840, 1095, 495, 11},
-    {Lst_Result,     "Lst_Result",     K::ListBox,       u"",                  240, 1440, 9615, 3780,  2, false, false, std::nullopt, &kListFont},
+    {Lst_Result,     "Lst_Result",     K::ListBox,       u"",                  240, 1440, 9615, 3780,  2, false, false, std::nullopt, &kListFont, 0, 0, -1, nullptr, texts::kResultListName},
     {Txt_Ext,        "Txt_Ext",        K::TextBox,       u"",                 2040, 5280, 1695, 510,  4, false, false, std::nullopt, nullptr, 0, 0, Opt_AddExt},
     {Txt_Replace1,   "Txt_Replace1",   K::TextBox,       u"",                 5520, 5280, 1695, 510, 15, false, false, std::nullopt, nullptr, 0, 0, Opt_ReplaceStr, texts::kFindDescription},
     {Txt_Replace2,   "Txt_Replace2",   K::TextBox,       u"",                 8160, 5280, 1695, 510, 16, false, false, std::nullopt, nullptr, 0, 0, Opt_ReplaceStr, texts::kReplacementDescription},

@@ -2,9 +2,10 @@
 // CJK fonts Linux desktops carry.
 #include "platform/gtk/StyleSheet.h"
 
-#include <cstdio>
+#include <charconv>
 #include <sstream>
 #include <string>
+#include <system_error>
 
 #include "base/Text.h"
 
@@ -29,15 +30,23 @@ std::string cssFamilies(const FontSpec& font) {
     return families;
 }
 
+// A number as CSS writes it, whatever the user's locale: a full stop before the decimals, no
+// grouping. snprintf and streams would take LC_NUMERIC's decimal comma ("15,75"), which GTK's
+// CSS parser rejects.
+template <typename Number, typename... Format>
+std::string cssNumber(Number value, Format... format) {
+    char digits[64];
+    const auto [end, error] = std::to_chars(digits, digits + sizeof digits, value, format...);
+    return error == std::errc() ? std::string(digits, end) : std::string("0");
+}
+
 std::string cssFont(const FontSpec& font) {
-    char size[32];
-    std::snprintf(size, sizeof size, "%.2fpt", static_cast<double>(font.points));
     std::string css = "font-family: ";
     css += cssFamilies(font);
     css += "; font-size: ";
-    css += size;
-    css += "; font-weight: ";
-    css += std::to_string(font.weight);
+    css += cssNumber(static_cast<double>(font.points), std::chars_format::fixed, 2);
+    css += "pt; font-weight: ";
+    css += cssNumber(font.weight);
     css += "; font-style: normal; text-decoration: none;";
     return css;
 }
@@ -56,8 +65,20 @@ void StyleSheet::install(const WindowSpec& window, std::span<const ControlSpec> 
     css << scope << " { " << cssFont(window.font) << " }\n";
     // The window's own font sizes the controls; GTK's themes pad buttons and boxes for a smaller
     // one, so the padding that would push them past their design sizes goes.
-    css << scope << " button { min-height: 0; min-width: 0; padding: 0 2px; }\n";
-    css << scope << " entry { min-height: 0; padding-top: 0; padding-bottom: 0; }\n";
+    //
+    // GTK 4.8 tells assistive tools a widget's box inside its CSS border and padding, so a
+    // control that kept them would be read smaller than it is drawn. The control's own box has
+    // neither: the frame and the inner spacing go to the part inside it, which takes the
+    // theme's frame colour by inheritance, or, for the list, whose rows fill its box, to an
+    // outline drawn over them.
+    css << scope << " button { min-height: 0; min-width: 0; padding: 0; border-width: 0; }\n";
+    css << scope << " entry { min-height: 0; padding: 0; border-width: 0; }\n";
+    css << scope << " button > label, " << scope << " entry > text { border: 1px solid; "
+        << "border-color: inherit; border-radius: inherit; }\n";
+    css << scope << " button > label { padding: 0 2px; }\n";
+    css << scope << " entry > text { padding: 0 8px; }\n";
+    css << scope << " scrolledwindow.frame { border-width: 0; "
+        << "outline: 1px solid @borders; outline-offset: -1px; }\n";
     css << scope << " checkbutton { min-height: 0; padding: 0; }\n";
     css << scope << " separator.line { min-height: 0; min-width: 0; background: currentColor; }\n";
     for (const ControlSpec& design : controls) {
@@ -66,9 +87,9 @@ void StyleSheet::install(const WindowSpec& window, std::span<const ControlSpec> 
         }
         if (design.foreColor) {
             css << scope << " #" << design.name << " { color: rgb("
-                << static_cast<int>(design.foreColor->red) << ", "
-                << static_cast<int>(design.foreColor->green) << ", "
-                << static_cast<int>(design.foreColor->blue) << "); }\n";
+                << cssNumber(static_cast<int>(design.foreColor->red)) << ", "
+                << cssNumber(static_cast<int>(design.foreColor->green)) << ", "
+                << cssNumber(static_cast<int>(design.foreColor->blue)) << "); }\n";
         }
     }
     m_css = Gtk::CssProvider::create();

@@ -121,6 +121,7 @@ void Toolkit::createWindow(const WindowSpec& window, std::span<const ControlSpec
             } else {
                 group = option;
             }
+            setOptionGroup(*option, 1);
         }
         m_fixed->put(*entry->widget, 0, 0);
         if (design.tabIndex >= 0) {
@@ -178,7 +179,11 @@ Gtk::Widget* Toolkit::createWidget(Control& entry) {
             return button;
         }
         case ControlKind::OptionButton: {
-            auto* option = Gtk::make_managed<Gtk::CheckButton>(caption, false);
+            // A radio button to assistive tools, which GTK 4.8 takes only at construction: its
+            // check buttons say they are check boxes, grouped or not.
+            auto* option = Gtk::manage(Glib::wrap(GTK_CHECK_BUTTON(
+                g_object_new(GTK_TYPE_CHECK_BUTTON, "label", caption.c_str(), "accessible-role",
+                             GTK_ACCESSIBLE_ROLE_RADIO, nullptr))));
             option->signal_toggled().connect([this, id, option] {
                 // Choosing one of the group also clears the other, which says nothing.
                 if (option->get_active()) {
@@ -407,6 +412,19 @@ void Toolkit::describeForAssistiveTools() {
             gtk_accessible_update_property(GTK_ACCESSIBLE(entry.widget->gobj()),
                                            GTK_ACCESSIBLE_PROPERTY_DESCRIPTION,
                                            utf8FromText(design.description).c_str(), -1);
+        }
+        if (design.accessibleName != nullptr) {
+            // Unnamed, GTK 4.8 would give its type name. The list's scroller takes the focus
+            // while the list has no rows, and the rows lie in the list itself: both carry it.
+            const std::string name = utf8FromText(design.accessibleName);
+            Gtk::Widget* const list = m_listView;
+            for (Gtk::Widget* named :
+                 {entry.widget, design.kind == ControlKind::ListBox ? list : nullptr}) {
+                if (named != nullptr) {
+                    gtk_accessible_update_property(GTK_ACCESSIBLE(named->gobj()),
+                                                   GTK_ACCESSIBLE_PROPERTY_LABEL, name.c_str(), -1);
+                }
+            }
         }
         if (design.kind == ControlKind::OptionButton) {
             // GTK 4.8 gives a check button no action of its own on the accessibility bus, but it

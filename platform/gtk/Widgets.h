@@ -34,5 +34,8 @@ class ClientArea final : public Gtk::Widget {
 Gtk::Fixed* makeTabOrderFixed();
 // The child's place in the tab order, counted from 1.
 void setTabPlace(Gtk::Widget& child, unsigned place);
+// The option group (counted from 1) a check button child belongs to: the arrow keys move the
+// focus round its group in the tab order and choose the option they reach.
+void setOptionGroup(Gtk::Widget& child, unsigned group);
 
 }  // namespace tarvane::gtk

@@ -3,11 +3,13 @@
 #include "platform/posix/Clock.h"
 
 #include <langinfo.h>
+#include <wchar.h>
 
 #include <string>
 #include <string_view>
 
 #include "base/Failure.h"
+#include "platform/posix/LocaleText.h"
 
 namespace tarvane::posix {
 
@@ -34,8 +36,8 @@ locale_t openLocale(const char* name) {
 
 Clock::Clock(const char* locale, Now now) : m_locale(openLocale(locale)), m_now(now) {
     const bool plain = isCLocale(nl_langinfo_l(NL_LOCALE_NAME(LC_TIME), m_locale));
-    m_dateFormat = plain ? "%Y/%m/%d" : "%x";
-    m_timeFormat = plain ? "%H:%M:%S" : "%X";
+    m_dateFormat = plain ? L"%Y/%m/%d" : L"%x";
+    m_timeFormat = plain ? L"%H:%M:%S" : L"%X";
 }
 
 Clock::~Clock() {
@@ -50,18 +52,19 @@ Text Clock::longTime() {
     return now(m_timeFormat);
 }
 
-Text Clock::now(const char* format) {
+Text Clock::now(const wchar_t* format) {
     const time_t seconds = m_now != nullptr ? m_now() : time(nullptr);
     struct tm local {};
     if (localtime_r(&seconds, &local) == nullptr) {
         throw Failure(kInvalidCallOrArgument);
     }
-    // strftime gives 0 both for an empty text and for one that does not fit; a format of the
-    // locale's is never empty, so 0 asks for more room.
-    std::string buffer(64, '\0');
+    // Wide characters, whatever the locale's character set: a GB18030 locale's bytes are no
+    // UTF-8. wcsftime gives 0 both for an empty text and for one that does not fit; a format of
+    // the locale's is never empty, so 0 asks for more room.
+    std::wstring buffer(64, L'\0');
     for (;;) {
         const std::size_t written =
-            strftime_l(buffer.data(), buffer.size(), format, &local, m_locale);
+            wcsftime_l(buffer.data(), buffer.size(), format, &local, m_locale);
         if (written > 0) {
             buffer.resize(written);
             break;
@@ -71,9 +74,7 @@ Text Clock::now(const char* format) {
         }
         buffer.resize(buffer.size() * 2);
     }
-    // The locale's own character set: UTF-8 on any current system, ASCII in "C"; the exact
-    // round trip keeps any other byte as it is.
-    return textFromUtf8(buffer);
+    return textFromWide(buffer);
 }
 
 }  // namespace tarvane::posix

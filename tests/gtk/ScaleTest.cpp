@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "tests/gtk/Driver.h"
 #include "tests/posix/TempFolder.h"
@@ -42,8 +44,52 @@ class GtkWindowScale : public ::testing::Test {
     const double m_dpi = expectedDpi();
 };
 
-TEST_F(GtkWindowScale, ClientAreaAndEveryControlGrowByTheTextFactor) {
+// Whether the window has been laid out: a window is mapped before its first frame allocates the
+// controls their places, and on a busy machine that frame may come late. The client area is
+// given its size in the pass that gives the controls theirs.
+bool laidOut(Program& program) {
+    return pumpUntil([&] { return program.clientArea().get_width() > 0; });
+}
+
+// A control's edges in logical pixels of the client area.
+struct Edges {
+    double left, top, right, bottom;
+};
+
+std::string describe(const Edges& edges) {
+    return std::to_string(edges.left) + ", " + std::to_string(edges.top) + " to " +
+           std::to_string(edges.right) + ", " + std::to_string(edges.bottom);
+}
+
+// The box GTK draws a widget's border and background in.
+Edges drawnEdges(Program& program, Gtk::Widget& widget) {
+    graphene_rect_t bounds;
+    if (!gtk_widget_compute_bounds(widget.gobj(), program.clientArea().gobj(), &bounds)) {
+        return Edges{-1, -1, -1, -1};
+    }
+    return Edges{bounds.origin.x, bounds.origin.y, bounds.origin.x + bounds.size.width,
+                 bounds.origin.y + bounds.size.height};
+}
+
+// The box GTK 4.8 gives assistive tools for a widget (its Component extents on the
+// accessibility bus): the origin of the widget's own coordinates, which lies inside its CSS
+// border and padding, and the width and height it lays its children out in. A screen reader's
+// review and a magnifier go by this box.
+Edges accessibleEdges(Program& program, Gtk::Widget& widget) {
+    graphene_point_t origin;
+    const graphene_point_t zero = GRAPHENE_POINT_INIT(0, 0);
+    if (!gtk_widget_compute_point(widget.gobj(), program.clientArea().gobj(), &zero, &origin)) {
+        return Edges{-1, -1, -1, -1};
+    }
+    return Edges{origin.x, origin.y, origin.x + widget.get_width(), origin.y + widget.get_height()};
+}
+
+// Every control's four edges are its place in twips times the text factor, within a pixel, both
+// as drawn and as assistive tools read them; the line keeps the ten pixels the window gives it
+// across its length. A label's size is its text's, and the window holds its width.
+TEST_F(GtkWindowScale, EveryControlsFourEdgesAreItsPlaceTimesTheTextFactor) {
     Program program;
+    ASSERT_TRUE(laidOut(program));
     EXPECT_NEAR(program.clientArea().get_width(), pixels(10050), 1);
     EXPECT_NEAR(program.clientArea().get_height(), pixels(7020), 1);
     for (const ControlSpec& design : kControls) {
@@ -51,24 +97,42 @@ TEST_F(GtkWindowScale, ClientAreaAndEveryControlGrowByTheTextFactor) {
             continue;
         }
         SCOPED_TRACE(design.name);
-        const Box box = program.box(design.id);
+        Gtk::Widget& widget = program.widget(design.id);
+        Edges place{pixels(design.left), pixels(design.top), pixels(design.left + design.width),
+                    pixels(design.top + design.height)};
         if (design.kind == ControlKind::Line) {
-            // Along its length; ten pixels thick across it at any scale, as on Windows.
-            EXPECT_NEAR(box.x, pixels(design.left), 1);
-            EXPECT_NEAR(box.width, pixels(design.width), 1);
-            EXPECT_NEAR(box.y + box.height / 2, pixels(design.top), 1);
-            EXPECT_DOUBLE_EQ(box.height, design.thicknessPx);
-            continue;
+            place.top -= design.thicknessPx / 2.0;
+            place.bottom += design.thicknessPx / 2.0;
+        } else if (design.id == Txt_Path) {
+            place.right = pixels(design.left + 8290);  // widened by the load handler
+        } else if (design.autoSize) {
+            place.right =
+                pixels(program.toolkit.left(design.id) + program.toolkit.width(design.id));
+            int textWidth = 0, textHeight = 0;
+            dynamic_cast<Gtk::Label&>(widget).get_layout()->get_pixel_size(textWidth, textHeight);
+            place.bottom = place.top + textHeight;
         }
-        EXPECT_NEAR(box.x, pixels(design.left), 1);
-        EXPECT_NEAR(box.y, pixels(design.top), 1);
-        if (design.autoSize) {
-            continue;  // sized by their texts, which the next test checks
+        std::vector<std::pair<const char*, Gtk::Widget*>> readings{{"the control", &widget}};
+        if (design.kind == ControlKind::ListBox) {
+            // The list a screen reader names, inside its scroller.
+            readings.emplace_back("its list", findByClass(widget, "view"));
+            ASSERT_NE(readings.back().second, nullptr);
         }
-        // The path box as the load handler widened it, over the hidden Browse button.
-        const double width = design.id == Txt_Path ? 8290 : design.width;
-        EXPECT_NEAR(box.width, pixels(width), 1);
-        EXPECT_NEAR(box.height, pixels(design.height), 1);
+        for (const auto& [what, reading] : readings) {
+            for (const auto& [how, edges] :
+                 {std::pair{"drawn", drawnEdges(program, *reading)},
+                  std::pair{"read by assistive tools", accessibleEdges(program, *reading)}}) {
+                SCOPED_TRACE(std::string(what) + " " + how + ": " + describe(edges) +
+                             " for the place " + describe(place));
+                EXPECT_NEAR(edges.left, place.left, 1);
+                EXPECT_NEAR(edges.top, place.top, 1);
+                EXPECT_NEAR(edges.right, place.right, 1);
+                EXPECT_NEAR(edges.bottom, place.bottom, 1);
+            }
+        }
+        if (design.kind == ControlKind::Line) {
+            EXPECT_EQ(widget.get_height(), design.thicknessPx);
+        }
     }
 }
 
@@ -76,6 +140,7 @@ TEST_F(GtkWindowScale, ClientAreaAndEveryControlGrowByTheTextFactor) {
 // at 96 DPI, 26.25 at 120 and 31.5 at 144, the same factor the places get.
 TEST_F(GtkWindowScale, FontsKeepTheirPointSizesAtTheDesktopsResolution) {
     Program program;
+    ASSERT_TRUE(laidOut(program));
     const struct {
         ControlId id;
         double points;
@@ -100,6 +165,7 @@ TEST_F(GtkWindowScale, FontsKeepTheirPointSizesAtTheDesktopsResolution) {
 TEST_F(GtkWindowScale, NoCaptionOrStatusTextIsClipped) {
     posix::TempFolder empty;
     Program program;
+    ASSERT_TRUE(laidOut(program));
     // Whether the text each widget inside the control draws has the room it takes: a label's
     // (the control itself, or a button's caption) its laid out text, a text box's its line.
     const auto roomy = [&](ControlId id, std::string& report) {
@@ -155,6 +221,7 @@ TEST_F(GtkWindowScale, NoCaptionOrStatusTextIsClipped) {
 TEST_F(GtkWindowScale, StatusLineEndsExactlyAtTheListsRightEdge) {
     posix::TempFolder empty;
     Program program;
+    ASSERT_TRUE(laidOut(program));
     const double listRight = program.box(Lst_Result).right();
     EXPECT_NEAR(listRight, pixels(9855), 1);
     const auto check = [&](const Text& text) {

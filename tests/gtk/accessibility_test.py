@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 # Reads and drives the real tarvane window through the accessibility bus, as a screen reader does:
-# the text boxes' names and their labels, the option buttons' action, the status line and the
-# list. Run under dbus-run-session on a display of its own: accessibility_test.py PROGRAM.
+# the text boxes' names and their labels, the list's name, the option buttons' role, action and
+# arrow keys, the status line and the list's rows, and where each control lies. Run under dbus-run-session on a display of its own whose text
+# resolution is TARVANE_TEST_DPI (tests/gtk/with-text-dpi.sh): accessibility_test.py PROGRAM [TEST].
 # Depends on python3-pyatspi (the system's python3) and nothing of the program's sources.
 import os
 import subprocess
@@ -14,6 +15,37 @@ import pyatspi
 
 PROGRAM = None
 PATIENCE_S = 10
+DPI = float(os.environ.get("TARVANE_TEST_DPI", "96"))
+
+# The window's client area and the places of its controls in twips, as the window is designed:
+# role, name, which of the controls of that role and name (in the window's order), left, top,
+# width, height. The path box is as wide as the start widens it; a label's size is its text's.
+CLIENT_AREA = (10050, 7020)
+PLACES = [
+    (pyatspi.ROLE_LABEL, "工作路径", 0, 240, 840, None, None),
+    (pyatspi.ROLE_LABEL, "By Morvek", 0, 7920, 240, None, None),
+    (pyatspi.ROLE_TEXT, "工作路径", 0, 1560, 795, 8290, 510),
+    (pyatspi.ROLE_SCROLL_PANE, "搜索结果", 0, 240, 1440, 9615, 3780),
+    (pyatspi.ROLE_TEXT, "添加后缀", 0, 2040, 5280, 1695, 510),
+    (pyatspi.ROLE_TEXT, "替换字符", 0, 5520, 5280, 1695, 510),
+    (pyatspi.ROLE_TEXT, "替换字符", 1, 8160, 5280, 1695, 510),
+    (pyatspi.ROLE_RADIO_BUTTON, "添加后缀", 0, 300, 5340, 1815, 420),
+    (pyatspi.ROLE_RADIO_BUTTON, "替换字符", 0, 3900, 5340, 1815, 420),
+    (pyatspi.ROLE_PUSH_BUTTON, "开始搜索", 0, 300, 6360, 1455, 495),
+    (pyatspi.ROLE_PUSH_BUTTON, "开始操作", 0, 1740, 6360, 1455, 495),
+    (pyatspi.ROLE_PUSH_BUTTON, "关于程序", 0, 3180, 6360, 1455, 495),
+    (pyatspi.ROLE_PUSH_BUTTON, "软件定制", 0, 4620, 6360, 1455, 495),
+    (pyatspi.ROLE_PUSH_BUTTON, "退出程序", 0, 8460, 6360, 1455, 495),
+]
+# The line runs through its place, ten pixels thick at any resolution.
+LINE = (7320, 5520, 720, 10)
+LIST_NAME = "搜索结果"
+
+KEY_TAB, KEY_LEFT, KEY_UP, KEY_RIGHT, KEY_DOWN = 0xFF09, 0xFF51, 0xFF52, 0xFF53, 0xFF54
+
+
+def pixels(twips):
+    return twips / 15 * DPI / 96
 
 
 def wait_for(probe, what):
@@ -60,6 +92,14 @@ def checked(node):
     return node.getState().contains(pyatspi.STATE_CHECKED)
 
 
+def focused(node):
+    return node.getState().contains(pyatspi.STATE_FOCUSED)
+
+
+def press_key(keysym):
+    pyatspi.Registry.generateKeyboardEvent(keysym, None, pyatspi.KEY_SYM)
+
+
 class AccessibleWindow(unittest.TestCase):
     def setUp(self):
         self.folder = tempfile.TemporaryDirectory()
@@ -102,9 +142,9 @@ class AccessibleWindow(unittest.TestCase):
         boxes = self.by_role(pyatspi.ROLE_TEXT)
         cases = [  # in the window's order: path, extension, find, replacement
             ("工作路径", pyatspi.ROLE_LABEL, ""),
-            ("添加后缀", pyatspi.ROLE_CHECK_BOX, ""),
-            ("替换字符", pyatspi.ROLE_CHECK_BOX, "查找内容"),
-            ("替换字符", pyatspi.ROLE_CHECK_BOX, "替换为"),
+            ("添加后缀", pyatspi.ROLE_RADIO_BUTTON, ""),
+            ("替换字符", pyatspi.ROLE_RADIO_BUTTON, "查找内容"),
+            ("替换字符", pyatspi.ROLE_RADIO_BUTTON, "替换为"),
         ]
         self.assertEqual(len(boxes), len(cases))
         for box, (name, label_role, description) in zip(boxes, cases):
@@ -114,9 +154,54 @@ class AccessibleWindow(unittest.TestCase):
                 labels = relation_targets(box, pyatspi.RELATION_LABELLED_BY)
                 self.assertEqual([(l.getRole(), l.name) for l in labels], [(label_role, name)])
 
+    def focus_owner(self):
+        return next((n for n in descendants(self.frame) if focused(n)), None)
+
+    def test_list_is_named_for_assistive_tools(self):
+        # Named for itself, not by GTK's type name; the scroller around it too, which has the
+        # focus while the list is empty: Tab from the path box reaches it.
+        self.assertEqual([n.name for n in self.by_role(pyatspi.ROLE_LIST)], [LIST_NAME])
+        self.assertEqual([n.name for n in self.by_role(pyatspi.ROLE_SCROLL_PANE)], [LIST_NAME])
+        wait_for(lambda: focused(self.one(pyatspi.ROLE_TEXT, "工作路径")), "the path box's focus")
+        press_key(KEY_TAB)
+        owner = wait_for(lambda: self.focus_owner() not in (None, self.one(pyatspi.ROLE_TEXT, "工作路径"))
+                         and self.focus_owner(), "the focus past the path box")
+        self.assertIn(owner.getRole(), [pyatspi.ROLE_SCROLL_PANE, pyatspi.ROLE_LIST])
+        self.assertEqual(owner.name, LIST_NAME)
+
+    def test_option_buttons_are_radio_buttons_walked_with_every_arrow(self):
+        add_ext = self.one(pyatspi.ROLE_RADIO_BUTTON, "添加后缀")
+        replace = self.one(pyatspi.ROLE_RADIO_BUTTON, "替换字符")
+        self.assertEqual(self.by_role(pyatspi.ROLE_CHECK_BOX), [])
+        # Tab into the group, as a keyboard user does: none is chosen yet, so it is entered at the
+        # first.
+        wait_for(lambda: focused(self.one(pyatspi.ROLE_TEXT, "工作路径")), "the path box's focus")
+        for _ in range(20):
+            if focused(add_ext):
+                break
+            before = self.focus_owner()
+            press_key(KEY_TAB)
+            wait_for(lambda: self.focus_owner() not in (None, before), "the focus to move on")
+        self.assertTrue(focused(add_ext), "Tab reaches the first option button")
+        self.assertFalse(checked(add_ext) or checked(replace))
+        # Each arrow goes to the other option of the two and chooses it: Up and Left to the
+        # previous, Down and Right to the next, round the group's ends.
+        for key, name, target, other in [
+                (KEY_DOWN, "Down", replace, add_ext), (KEY_DOWN, "Down", add_ext, replace),
+                (KEY_UP, "Up", replace, add_ext), (KEY_UP, "Up", add_ext, replace),
+                (KEY_RIGHT, "Right", replace, add_ext), (KEY_RIGHT, "Right", add_ext, replace),
+                (KEY_LEFT, "Left", replace, add_ext), (KEY_LEFT, "Left", add_ext, replace)]:
+            with self.subTest(key=name, to=target.name):
+                press_key(key)
+                wait_for(lambda: focused(target) and checked(target) and not checked(other),
+                         "%s to focus and choose %s" % (name, target.name))
+        # The choice is the program's: the start button runs add extension, which asks for one.
+        self.press(self.one(pyatspi.ROLE_PUSH_BUTTON, "开始操作"), "click")
+        wait_for(lambda: "没有输入后缀名！" in self.label_texts(), "the status 没有输入后缀名！")
+
     def test_option_buttons_are_chosen_through_their_action(self):
-        add_ext = self.one(pyatspi.ROLE_CHECK_BOX, "添加后缀")
-        replace = self.one(pyatspi.ROLE_CHECK_BOX, "替换字符")
+        add_ext = self.one(pyatspi.ROLE_RADIO_BUTTON, "添加后缀")
+        replace = self.one(pyatspi.ROLE_RADIO_BUTTON, "替换字符")
         start = self.one(pyatspi.ROLE_PUSH_BUTTON, "开始操作")
         self.assertFalse(checked(add_ext) or checked(replace))
         # Each choice sets the operation the start button runs: its complaint about empty
@@ -128,6 +213,44 @@ class AccessibleWindow(unittest.TestCase):
                 wait_for(lambda: checked(option) and not checked(other), option.name + " chosen")
                 self.press(start, "click")
                 wait_for(lambda: complaint in self.label_texts(), "the status " + complaint)
+
+    def test_controls_lie_at_their_places_times_the_text_factor(self):
+        def edges(node):
+            box = node.queryComponent().getExtents(pyatspi.WINDOW_COORDS)
+            return [box.x, box.y, box.x + box.width, box.y + box.height]
+
+        def expect_near(got, want, what):
+            for side, g, w in zip(["left", "top", "right", "bottom"], got, want):
+                if w is not None:
+                    self.assertLessEqual(abs(g - w), 1, "%s: %s edge %s for %s" % (what, side, got, want))
+
+        path = self.one(pyatspi.ROLE_TEXT, "工作路径")
+        # The window's first frame gives the controls their places, maybe a while after they
+        # are on the bus.
+        client = wait_for(lambda: edges(path.parent)[2] > edges(path.parent)[0] and edges(path.parent),
+                          "the window laid out")
+        expect_near(client[2:], [client[0] + pixels(CLIENT_AREA[0]), client[1] + pixels(CLIENT_AREA[1])],
+                    "the client area")
+
+        def place(left, top, width, height):
+            x, y = client[0] + pixels(left), client[1] + pixels(top)
+            return [x, y, None if width is None else x + pixels(width),
+                    None if height is None else y + pixels(height)]
+
+        for role, name, which, left, top, width, height in PLACES:
+            with self.subTest(role=pyatspi.Role(role), name=name, which=which):
+                found = [n for n in self.by_role(role) if n.name == name]
+                self.assertGreater(len(found), which)
+                expect_near(edges(found[which]), place(left, top, width, height), name)
+        # The list inside its scroller, as its own box.
+        [scroller] = self.by_role(pyatspi.ROLE_SCROLL_PANE)
+        [inner] = self.by_role(pyatspi.ROLE_LIST)
+        expect_near(edges(inner), edges(scroller), "the list in its scroller")
+        [line] = self.by_role(pyatspi.ROLE_SEPARATOR)
+        left, top, width, thickness = LINE
+        x, y = client[0] + pixels(left), client[1] + pixels(top)
+        expect_near(edges(line), [x, y - thickness / 2, x + pixels(width), y + thickness / 2], "the line")
+        self.assertEqual(line.queryComponent().getSize()[1], thickness)
 
     def test_search_results_and_status_line_are_read(self):
         names = ["a.txt", "照片.jpg"]

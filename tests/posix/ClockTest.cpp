@@ -1,5 +1,6 @@
-// The Linux clock's texts in the C locales and in two regional ones, compiled for the test into a
-// folder of its own (LOCPATH), and how the environment picks the locale. Needs no display.
+// The Linux clock's texts in the C locales and in regional ones (one whose character set is not
+// UTF-8), compiled for the test into a folder of its own (LOCPATH), and how the environment picks
+// the locale. Needs no display.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -73,7 +74,8 @@ class PosixClock : public testing::Test {
     static void SetUpTestSuite() { setenv("LOCPATH", TARVANE_TEST_LOCPATH, 1); }
 
     void SetUp() override {
-        for (const char* name : {"en_US.UTF-8", "zh_CN.UTF-8"}) {
+        for (const char* name :
+             {"en_US.UTF-8", "zh_CN.UTF-8", "de_DE.UTF-8", "fr_FR.UTF-8", "zh_CN.GB18030"}) {
             const std::string file = std::string(TARVANE_TEST_LOCPATH) + "/" + name + "/LC_TIME";
             struct stat info {};
             ASSERT_EQ(stat(file.c_str(), &info), 0) << file << " is missing: build the tests";
@@ -95,6 +97,10 @@ TEST_F(PosixClock, WritesEachLocalesDateAndTime) {
         // A regional locale keeps its own %x and %X.
         {"en_US.UTF-8", u"03/05/2026", u"09:07:04 AM", u"12/24/2026", u"06:44:25 PM"},
         {"zh_CN.UTF-8", u"2026年03月05日", u"09时07分04秒", u"2026年12月24日", u"18时44分25秒"},
+        {"de_DE.UTF-8", u"05.03.2026", u"09:07:04", u"24.12.2026", u"18:44:25"},
+        {"fr_FR.UTF-8", u"05/03/2026", u"09:07:04", u"24/12/2026", u"18:44:25"},
+        // The locale writes GB18030, not UTF-8: the texts are the same characters.
+        {"zh_CN.GB18030", u"2026年03月05日", u"09时07分04秒", u"2026年12月24日", u"18时44分25秒"},
     };
     for (const LocaleCase& c : cases) {
         SCOPED_TRACE(c.locale);
@@ -122,6 +128,7 @@ TEST_F(PosixClock, TakesLcTimeFromTheEnvironment) {
         {nullptr, "zh_CN.UTF-8", "C.UTF-8", chinese},
         {"C", "zh_CN.UTF-8", "zh_CN.UTF-8", plain},
         {"zh_CN.UTF-8", "C", "C", chinese},
+        {nullptr, nullptr, "zh_CN.GB18030", chinese},
         // A locale the system does not have is the C locale.
         {nullptr, "xx_YY.UTF-8", nullptr, plain},
     };
