@@ -1,26 +1,28 @@
-// Times renameInPlace, and the add-extension run in the real window, beside two bare loops over
-// one folder of files under Wine: MoveFileExW, and the open-and-rename through a handle that
-// renameInPlace is built on. Prints the medians of a few runs and the ratios to MoveFileExW.
-// Self-timing: no benchmark library for mingw.
+// Times the add-extension run in the real window under Wine against its floor, a MoveFileExW loop
+// over the same files, in alternating turns; also the held folder's renames without the window
+// and the bare open-and-rename relative to a folder handle that they are built on. Prints the
+// medians and the ratios to the floor. Self-timing: no benchmark library for mingw.
 #include <windows.h>
+#include <winternl.h>
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
-#include <memory>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "base/Failure.h"
+#include "base/Texts.h"
 #include "bench/wine/Timing.h"
-#include "operations/AddExt.h"
 #include "platform/win32/Clock.h"
 #include "platform/win32/CommonDialogs.h"
 #include "platform/win32/Files.h"
+#include "platform/win32/Handles.h"
 #include "platform/win32/Rename.h"
 #include "platform/win32/Shell.h"
 #include "platform/win32/Toolkit.h"
+#include "window/Controls.h"
 #include "window/Frm_Main.h"
 
 namespace tarvane::win32 {
@@ -29,22 +31,28 @@ namespace {
 using bench::median;
 using bench::nowSeconds;
 
-constexpr int kRuns = 5;
-
-bool renameThrough(HANDLE file, const std::wstring& target) {
-    const std::size_t nameBytes = target.size() * sizeof(wchar_t);
-    const std::size_t bytes = offsetof(FILE_RENAME_INFO, FileName) + nameBytes + sizeof(wchar_t);
-    std::vector<FILE_RENAME_INFO> record((bytes + sizeof(FILE_RENAME_INFO) - 1) /
-                                         sizeof(FILE_RENAME_INFO));
-    record.front().ReplaceIfExists = FALSE;
-    record.front().RootDirectory = nullptr;
-    record.front().FileNameLength = static_cast<DWORD>(nameBytes);
-    std::memcpy(record.front().FileName, target.c_str(), nameBytes + sizeof(wchar_t));
-    return ::SetFileInformationByHandle(file, FileRenameInfo, record.data(),
-                                        static_cast<DWORD>(bytes)) != 0;
+Text text(const std::wstring& units) {
+    return Text(units.begin(), units.end());
 }
 
-// A temporary folder of empty files with their old and new paths, removed at the end.
+// The native calls of the bare loop, from ntdll.
+struct Native {
+    using CreateFile = NTSTATUS(NTAPI*)(PHANDLE, ACCESS_MASK, POBJECT_ATTRIBUTES, PIO_STATUS_BLOCK,
+                                        PLARGE_INTEGER, ULONG, ULONG, ULONG, ULONG, PVOID, ULONG);
+    using SetInformation = NTSTATUS(NTAPI*)(HANDLE, PIO_STATUS_BLOCK, PVOID, ULONG, ULONG);
+    CreateFile createFile;
+    SetInformation setInformation;
+
+    Native() {
+        const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+        createFile = reinterpret_cast<CreateFile>(
+            reinterpret_cast<void*>(GetProcAddress(ntdll, "NtCreateFile")));
+        setInformation = reinterpret_cast<SetInformation>(
+            reinterpret_cast<void*>(GetProcAddress(ntdll, "NtSetInformationFile")));
+    }
+};
+
+// A temporary folder of empty files, their names and paths old and new, removed at the end.
 class BenchFolder {
   public:
     explicit BenchFolder(int count) {
@@ -53,13 +61,16 @@ class BenchFolder {
         m_path = std::wstring(base) + L"tarvane-bench-" + std::to_wstring(::GetCurrentProcessId());
         m_ok = ::CreateDirectoryW(m_path.c_str(), nullptr) != 0;
         for (int i = 0; m_ok && i < count; ++i) {
-            const std::wstring path = m_path + L"\\file-" + std::to_wstring(i) + L".dat";
+            const std::wstring name = L"file-" + std::to_wstring(i) + L".dat";
+            const std::wstring path = m_path + L"\\" + name;
             const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                               FILE_ATTRIBUTE_NORMAL, nullptr);
             m_ok = file != INVALID_HANDLE_VALUE;
             if (m_ok) {
                 ::CloseHandle(file);
             }
+            m_oldNames.push_back(name);
+            m_newNames.push_back(name + L".bak");
             m_old.push_back(path);
             m_new.push_back(path + L".bak");
         }
@@ -75,65 +86,69 @@ class BenchFolder {
     BenchFolder& operator=(const BenchFolder&) = delete;
 
     bool ok() const { return m_ok; }
+    void fail() { m_ok = false; }
+    std::size_t count() const { return m_old.size(); }
+    // The folder as the path box holds it after a search: its path and a "\".
+    std::wstring folderText() const { return m_path + L"\\"; }
+    const std::vector<std::wstring>& oldNames() const { return m_oldNames; }
+    const std::vector<std::wstring>& newNames() const { return m_newNames; }
 
-    double timeBareLoop() {
-        const double start = nowSeconds();
+    // The floor: the files' paths renamed by MoveFileExW, which never replaces without a flag.
+    void moveFileLoop() {
         for (std::size_t i = 0; m_ok && i < m_old.size(); ++i) {
             m_ok = ::MoveFileExW(m_old[i].c_str(), m_new[i].c_str(), 0) != 0;
         }
-        return nowSeconds() - start;
     }
 
-    // The system calls renameInPlace rests on, without its checks: the literal old path opened
-    // for DELETE, then SetFileInformationByHandle(FileRenameInfo) without replacing.
-    double timeBareHandleLoop() {
-        std::vector<std::wstring> targets;
-        for (const std::wstring& path : m_new) {
-            targets.push_back(L"\\??\\" + path);
-        }
-        const double start = nowSeconds();
+    // What the held folder's rename is built on, without any check: the folder opened once,
+    // then per file NtCreateFile relative to it for DELETE and
+    // NtSetInformationFile(FileRenameInformation) relative to it without replacing, and the close.
+    void bareHandleLoop() {
+        const Native native;
+        const FileHandle folder(openFolder(text(folderText()), FILE_SHARE_READ | FILE_SHARE_WRITE));
+        m_ok = m_ok && folder;
         for (std::size_t i = 0; m_ok && i < m_old.size(); ++i) {
-            const HANDLE file = ::CreateFileW(
-                (L"\\\\?\\" + m_old[i]).c_str(), DELETE | FILE_READ_ATTRIBUTES,
-                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-            m_ok = file != INVALID_HANDLE_VALUE;
-            if (m_ok) {
-                m_ok = renameThrough(file, targets[i]);
-                ::CloseHandle(file);
+            UNICODE_STRING name;
+            name.Buffer = const_cast<wchar_t*>(m_oldNames[i].c_str());
+            name.Length = static_cast<USHORT>(m_oldNames[i].size() * sizeof(wchar_t));
+            name.MaximumLength = name.Length;
+            OBJECT_ATTRIBUTES attributes;
+            InitializeObjectAttributes(&attributes, &name, 0, folder.get(), nullptr);
+            IO_STATUS_BLOCK status;
+            HANDLE file = nullptr;
+            m_ok = native.createFile(&file, DELETE | SYNCHRONIZE, &attributes, &status, nullptr, 0,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                     1 /* FILE_OPEN */, 0x60 /* non-directory, synchronous */,
+                                     nullptr, 0) >= 0;
+            if (!m_ok) {
+                break;
             }
+            const FileHandle owned(file);
+            const std::wstring& target = m_newNames[i];
+            const std::size_t nameBytes = target.size() * sizeof(wchar_t);
+            const std::size_t bytes =
+                offsetof(FILE_RENAME_INFO, FileName) + nameBytes + sizeof(wchar_t);
+            std::vector<FILE_RENAME_INFO> record((bytes + sizeof(FILE_RENAME_INFO) - 1) /
+                                                 sizeof(FILE_RENAME_INFO));
+            record.front().ReplaceIfExists = FALSE;
+            record.front().RootDirectory = folder.get();
+            record.front().FileNameLength = static_cast<DWORD>(nameBytes);
+            std::memcpy(record.front().FileName, target.c_str(), nameBytes + sizeof(wchar_t));
+            m_ok = native.setInformation(owned.get(), &status, record.data(),
+                                         static_cast<ULONG>(bytes), 10) >= 0;
         }
-        return nowSeconds() - start;
     }
 
-    double timeRenameInPlace() {
-        const double start = nowSeconds();
+    // The program's rename without the window: the folder held once, every file renamed in it.
+    void heldFolderLoop() {
         try {
-            for (std::size_t i = 0; i < m_old.size(); ++i) {
-                renameInPlace(Text(m_old[i].begin(), m_old[i].end()),
-                              Text(m_new[i].begin(), m_new[i].end()));
+            Folder held(text(folderText()));
+            for (std::size_t i = 0; i < m_oldNames.size(); ++i) {
+                held.rename(text(m_oldNames[i]), text(m_newNames[i]));
             }
         } catch (const Failure&) {
             m_ok = false;
         }
-        return nowSeconds() - start;
-    }
-
-    // The add-extension run of the real window over the folder's entries, "bak" typed as the
-    // extension.
-    double timeAddExt() {
-        if (!m_window) {
-            m_window = std::make_unique<Window>();
-            for (const std::wstring& path : m_old) {
-                m_window->main.appendEntry(Text(path.begin(), path.end()));
-            }
-            m_window->main.setText(TextBox::Extension, u"bak");
-        }
-        const double start = nowSeconds();
-        runAddExt(m_window->main, m_window->files);
-        const double taken = nowSeconds() - start;
-        m_ok = m_ok && m_window->toolkit.text(lbl_State) == u"操作完成！";
-        return taken;
     }
 
     void restore() {
@@ -143,70 +158,104 @@ class BenchFolder {
     }
 
   private:
-    struct Window {
-        Toolkit toolkit;
-        Files files;
-        Clock clock;
-        Shell shell;
-        CommonDialogs dialogs;
-        Frm_Main main{Platform{toolkit, files, clock, shell, dialogs}};
-        Window() { main.start(); }
-    };
-
-    std::unique_ptr<Window> m_window;
     std::wstring m_path;
-    std::vector<std::wstring> m_old;
-    std::vector<std::wstring> m_new;
+    std::vector<std::wstring> m_oldNames, m_newNames, m_old, m_new;
     bool m_ok = false;
 };
 
-int run(int count) {
-    BenchFolder folder(count);
-    std::vector<double> bare;
-    std::vector<double> bareHandle;
-    std::vector<double> inPlace;
-    std::vector<double> addExt;
-    for (int run = 0; run < kRuns && folder.ok(); ++run) {
-        // The bare loop first and last in turn, so that it does not always meet the warmer
-        // folder.
-        if (run % 2 == 0) {
-            bare.push_back(folder.timeBareLoop());
-            folder.restore();
+// The real window used as a user does: the folder typed and searched (not timed), "添加后缀"
+// chosen and "bak" typed; each timed run is a click on "开始操作".
+class Program {
+  public:
+    explicit Program(BenchFolder& folder) {
+        m_main.start();
+        m_toolkit.setText(Txt_Path, text(folder.folderText()));
+        click(Btn_Search);
+        bench::drainMessages();
+        if (m_main.entryCount() != static_cast<Int16>(folder.count())) {
+            folder.fail();
         }
-        bareHandle.push_back(folder.timeBareHandleLoop());
-        folder.restore();
-        inPlace.push_back(folder.timeRenameInPlace());
-        folder.restore();
-        addExt.push_back(folder.timeAddExt());
-        folder.restore();
-        if (run % 2 != 0) {
-            bare.push_back(folder.timeBareLoop());
+        click(Opt_AddExt);
+        m_toolkit.setText(Txt_Ext, u"bak");
+    }
+
+    bool addExtension() {
+        click(Btn_Start);
+        return m_toolkit.text(lbl_State) == texts::kOperationDone;
+    }
+
+  private:
+    void click(ControlId id) {
+        // The click runs the whole operation inside the window procedure, as a real click does.
+        SendMessageW(reinterpret_cast<HWND>(m_toolkit.windowHandle()), WM_COMMAND,
+                     MAKEWPARAM(kControlIdBase + id, BN_CLICKED), 0);
+    }
+
+    Toolkit m_toolkit;
+    Files m_files;
+    Clock m_clock;
+    Shell m_shell;
+    CommonDialogs m_dialogs;
+    Frm_Main m_main{Platform{m_toolkit, m_files, m_clock, m_shell, m_dialogs}};
+};
+
+struct Measured {
+    const char* what;
+    std::function<void()> body;
+    std::vector<double> times;
+};
+
+int run(int count, int turns) {
+    BenchFolder folder(count);
+    if (!folder.ok()) {
+        std::fprintf(stderr, "the folder could not be made, error %lu\n", ::GetLastError());
+        return 1;
+    }
+    Program program(folder);
+    std::vector<Measured> measured = {
+        {"MoveFileExW loop (floor)", [&] { folder.moveFileLoop(); }, {}},
+        {"add-extension run in the window",
+         [&] {
+             if (!program.addExtension()) {
+                 folder.fail();
+             }
+         },
+         {}},
+        {"held folder, renames alone", [&] { folder.heldFolderLoop(); }, {}},
+        {"bare open and rename by handle", [&] { folder.bareHandleLoop(); }, {}},
+    };
+    // Each turn times every loop once, the files put back between them (not timed); the order
+    // turns round from turn to turn, so that no loop always meets the folder just after another.
+    for (int turn = 0; turn < turns && folder.ok(); ++turn) {
+        for (std::size_t k = 0; k < measured.size() && folder.ok(); ++k) {
+            Measured& m = measured[(k + static_cast<std::size_t>(turn)) % measured.size()];
+            bench::drainMessages();
+            const double start = nowSeconds();
+            m.body();
+            m.times.push_back(nowSeconds() - start);
             folder.restore();
         }
     }
     if (!folder.ok()) {
-        std::fprintf(stderr, "a rename failed, error %lu\n", ::GetLastError());
+        std::fprintf(stderr, "a run failed, error %lu\n", ::GetLastError());
         return 1;
     }
-    const double bareMedian = median(bare);
-    const double bareHandleMedian = median(bareHandle);
-    const double inPlaceMedian = median(inPlace);
-    const double addExtMedian = median(addExt);
-    std::printf(
-        "%d files, median of %d runs: MoveFileExW %.1f ms, handle open and rename %.1f ms "
-        "(ratio %.3f), renameInPlace %.1f ms (ratio %.3f), add-extension run %.1f ms "
-        "(ratio %.3f)\n",
-        count, kRuns, bareMedian * 1e3, bareHandleMedian * 1e3, bareHandleMedian / bareMedian,
-        inPlaceMedian * 1e3, inPlaceMedian / bareMedian, addExtMedian * 1e3,
-        addExtMedian / bareMedian);
+    const double floor = median(measured.front().times);
+    std::printf("%d files, medians of %d alternating turns:\n", count, turns);
+    for (const Measured& m : measured) {
+        const double taken = median(m.times);
+        std::printf("  %-34s %9.1f ms  %6.1f us/file  ratio %.2f\n", m.what, taken * 1e3,
+                    taken * 1e6 / count, taken / floor);
+    }
     return 0;
 }
 
 }  // namespace
 }  // namespace tarvane::win32
 
-// Optional argument: the number of files (2,000 if none).
+// Optional arguments: the number of files (4,096 if none) and of turns (7 if none).
 int wmain(int argc, wchar_t** argv) {
-    const int count = argc > 1 ? std::stoi(argv[1]) : 2000;
-    return tarvane::win32::run(count);
+    const int count = argc > 1 ? std::stoi(argv[1]) : 4096;
+    const int turns = argc > 2 ? std::stoi(argv[2]) : 7;
+    return tarvane::win32::run(count, turns);
 }

@@ -1,13 +1,15 @@
 // The Windows rename inside a held folder: the folder opened once as the listing read its text
 // and checked to be the listed one; each entry opened relative to that handle without following
 // a link, checked to be a file and the entry it is named by, then renamed through its handle
-// with FileRenameInformation relative to the same folder handle, never replacing.
+// with FileRenameInformation relative to the same folder handle, never replacing, and found
+// under its new name in the folder afterwards. Every check asks the handles, never a path.
 #include "platform/win32/Rename.h"
 
 #include <windows.h>
 #include <winternl.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -64,15 +66,6 @@ std::wstring objectNameOf(HANDLE handle) {
     return std::wstring();
 }
 
-// True when the two handles are open on one and the same file.
-bool sameFile(HANDLE first, HANDLE second) {
-    BY_HANDLE_FILE_INFORMATION a;
-    BY_HANDLE_FILE_INFORMATION b;
-    return GetFileInformationByHandle(first, &a) && GetFileInformationByHandle(second, &b) &&
-           a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
-           a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
-}
-
 std::wstring withoutTrailingDotsAndBlanks(std::wstring name) {
     while (!name.empty() && (name.back() == L'.' || name.back() == L' ')) {
         name.pop_back();
@@ -85,10 +78,12 @@ struct Native {
     using CreateFile = NTSTATUS(NTAPI*)(PHANDLE, ACCESS_MASK, POBJECT_ATTRIBUTES, PIO_STATUS_BLOCK,
                                         PLARGE_INTEGER, ULONG, ULONG, ULONG, ULONG, PVOID, ULONG);
     using SetInformation = NTSTATUS(NTAPI*)(HANDLE, PIO_STATUS_BLOCK, PVOID, ULONG, ULONG);
+    using QueryInformation = SetInformation;
     using ToDosError = ULONG(NTAPI*)(NTSTATUS);
 
     CreateFile createFile = nullptr;
     SetInformation setInformation = nullptr;
+    QueryInformation queryInformation = nullptr;
     ToDosError toDosError = nullptr;
 
     static const Native& get() {
@@ -100,13 +95,15 @@ struct Native {
                     reinterpret_cast<void*>(GetProcAddress(ntdll, "NtCreateFile")));
                 n.setInformation = reinterpret_cast<SetInformation>(
                     reinterpret_cast<void*>(GetProcAddress(ntdll, "NtSetInformationFile")));
+                n.queryInformation = reinterpret_cast<QueryInformation>(
+                    reinterpret_cast<void*>(GetProcAddress(ntdll, "NtQueryInformationFile")));
                 n.toDosError = reinterpret_cast<ToDosError>(
                     reinterpret_cast<void*>(GetProcAddress(ntdll, "RtlNtStatusToDosError")));
             }
             return n;
         }();
         if (native.createFile == nullptr || native.setInformation == nullptr ||
-            native.toDosError == nullptr) {
+            native.queryInformation == nullptr || native.toDosError == nullptr) {
             throwSystemFailure(ERROR_PROC_NOT_FOUND);
         }
         return native;
@@ -119,6 +116,7 @@ constexpr ULONG kFileOpen = 1;                        // FILE_OPEN
 constexpr ULONG kNonDirectoryFile = 0x00000040;       // FILE_NON_DIRECTORY_FILE
 constexpr ULONG kSynchronousIoNonAlert = 0x00000020;  // FILE_SYNCHRONOUS_IO_NONALERT
 constexpr ULONG kOpenReparsePoint = 0x00200000;       // FILE_OPEN_REPARSE_POINT
+constexpr ULONG kFileInternalInformation = 6;
 constexpr ULONG kFileRenameInformation = 10;
 
 UNICODE_STRING unicodeOf(const std::wstring& name) {
@@ -149,6 +147,24 @@ HANDLE openEntry(HANDLE root, const std::wstring& name, ACCESS_MASK access) {
         native.fail(result);
     }
     return handle;
+}
+
+// The file ID of the file `handle` is open on, asked of the handle alone: Wine answers it from
+// the open file itself, where GetFileInformationByHandle also asks Wine's mount manager, in
+// another process, for the volume's serial number (half a millisecond a call here). Two
+// handles opened relative to one folder as non-folders lie on that folder's volume (a mount
+// point is a folder, short of a file bind-mounted by root under Linux), so their IDs alone
+// tell whether they are one file.
+std::uint64_t fileIndexOf(HANDLE handle) {
+    const Native& native = Native::get();
+    FILE_INTERNAL_INFORMATION information;
+    IO_STATUS_BLOCK status;
+    const NTSTATUS result = native.queryInformation(handle, &status, &information,
+                                                    sizeof information, kFileInternalInformation);
+    if (result < 0) {
+        native.fail(result);
+    }
+    return static_cast<std::uint64_t>(information.IndexNumber.QuadPart);
 }
 
 }  // namespace
@@ -193,7 +209,7 @@ Folder::Folder(TextView folder)
     }
 }
 
-void Folder::checkIsEntry(HANDLE file, const std::wstring& name) const {
+void Folder::checkIsEntry(HANDLE file, std::uint64_t index, const std::wstring& name) const {
     // Wine opens the target of a Unix symbolic link even with FILE_OPEN_REPARSE_POINT, and a
     // rename through that handle moves the target, from wherever it lies; the object's own
     // name tells.
@@ -217,12 +233,16 @@ void Folder::checkIsEntry(HANDLE file, const std::wstring& name) const {
         return;  // no such entry, or a folder: not the file opened
     }
     const FileHandle owned(other);
-    if (sameFile(file, owned.get())) {
+    if (fileIndexOf(owned.get()) == index) {
         throw Failure(kBadFileName);
     }
 }
 
 void Folder::rename(TextView name, TextView newName) {
+    renameEntry(name, newName);
+}
+
+FileIdentity Folder::renameEntry(TextView name, TextView newName) {
     // Wine accepts names Windows refuses, so the rules on the names are the program's own and
     // come before any call. The old name may be any name a file can hold, even one the Win32
     // path rules would change ("photos.", "con"): names relative to a handle are taken as
@@ -234,8 +254,13 @@ void Folder::rename(TextView name, TextView newName) {
     const std::wstring oldUnits = wide(name);
     const std::wstring newUnits = wide(newName);
     // DELETE is what a rename needs; it is granted for a read-only file too, whose flags stay.
+    // The open itself refuses a folder (FILE_NON_DIRECTORY_FILE) and resolves the one name
+    // relative to the held folder.
     const FileHandle file(openEntry(m_handle.get(), oldUnits, DELETE | FILE_READ_ATTRIBUTES));
-    checkIsEntry(file.get(), oldUnits);
+    // The file's ID does not change with its name: taken once here, it is what the checks
+    // before and after the rename compare with, and the identity the rename hands back.
+    const std::uint64_t index = fileIndexOf(file.get());
+    checkIsEntry(file.get(), index, oldUnits);
 
     if (const NTSTATUS result = renameWithin(file.get(), newUnits); result < 0) {
         Native::get().fail(result);
@@ -244,10 +269,12 @@ void Folder::rename(TextView name, TextView newName) {
     // another program moved the held folder meanwhile, the file can have gone to whatever
     // folder those paths led to then. It must now be the entry of the new name in the held
     // folder; otherwise it is put back under its old name there and the rename fails.
-    if (!isEntry(file.get(), newUnits)) {
+    if (!isEntry(index, newUnits)) {
         renameWithin(file.get(), oldUnits);
         throw Failure(kChangedWhileRenaming);
     }
+    // An entry of the folder that is no folder lies on the folder's volume.
+    return FileIdentity{m_identity.volume, index};
 }
 
 LONG Folder::renameWithin(HANDLE file, const std::wstring& newName) const {
@@ -267,7 +294,7 @@ LONG Folder::renameWithin(HANDLE file, const std::wstring& newName) const {
                                         kFileRenameInformation);
 }
 
-bool Folder::isEntry(HANDLE file, const std::wstring& name) const {
+bool Folder::isEntry(std::uint64_t index, const std::wstring& name) const {
     HANDLE entry = nullptr;
     try {
         entry = openEntry(m_handle.get(), name, FILE_READ_ATTRIBUTES);
@@ -275,7 +302,11 @@ bool Folder::isEntry(HANDLE file, const std::wstring& name) const {
         return false;
     }
     const FileHandle owned(entry);
-    return sameFile(file, owned.get());
+    try {
+        return fileIndexOf(owned.get()) == index;
+    } catch (const Failure&) {
+        return false;
+    }
 }
 
 void renameInPlace(TextView from, TextView to) {

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -21,6 +22,14 @@ HANDLE openFolder(TextView folder, DWORD share);
 // The volume serial number and file ID of the folder `handle` is open on; nothing when the
 // system tells neither or the object is no folder.
 std::optional<FolderIdentity> folderIdentity(HANDLE handle);
+
+// Which file a rename renamed, as FolderIdentity tells folders apart: the volume serial number
+// and the file ID, which a later rename of the same file leaves as they are.
+struct FileIdentity {
+    std::uint64_t volume = 0;
+    std::uint64_t object = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
 
 // A folder held open from the moment it is made: each rename opens the entry relative to the
 // handle and renames it relative to the handle, so no path is resolved again, and the folder
@@ -41,13 +50,16 @@ class Folder final : public HeldFolder {
     // replacing. Throws Failure: kBadFileName for a refused name or an object that is not that
     // entry, else the system's message for the failing call.
     void rename(TextView name, TextView newName) override;
+    // The same rename, handing back the identity of the file renamed.
+    FileIdentity renameEntry(TextView name, TextView newName);
 
   private:
-    void checkIsEntry(HANDLE file, const std::wstring& name) const;
+    // Throws unless the open file, whose ID is `index`, is the entry `name` of this folder.
+    void checkIsEntry(HANDLE file, std::uint64_t index, const std::wstring& name) const;
     // Renames the open file to `newName` in the held folder, never replacing; the status.
     LONG renameWithin(HANDLE file, const std::wstring& newName) const;
-    // True when `name` in the held folder is the open file.
-    bool isEntry(HANDLE file, const std::wstring& name) const;
+    // True when `name` in the held folder is the file whose ID is `index`.
+    bool isEntry(std::uint64_t index, const std::wstring& name) const;
 
     FileHandle m_handle;
     FolderIdentity m_identity;

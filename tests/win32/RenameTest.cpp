@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cwctype>
 #include <map>
 #include <optional>
@@ -562,6 +563,20 @@ const std::vector<FaultCase>& faultCases() {
         {"a Unix link to a file beside it",
          [](TempFolder& r) { r.runUnixCommands("ln -s a.txt in/link"); }, L"in\\link", nullptr,
          O::Refused},
+        // Wine names the object opened through "x." without the dot, as it names the file "x."
+        // itself: the link is told apart from such a file by being the file "x" it leads to.
+        {"a Unix link x. to x beside it",
+         [](TempFolder& r) {
+             makeFile(r, L"in\\x");
+             r.runUnixCommands("ln -s x 'in/x.'");
+         },
+         L"in\\x.", nullptr, O::Refused},
+        {"a Unix link 'x ' to x beside it",
+         [](TempFolder& r) {
+             makeFile(r, L"in\\x");
+             r.runUnixCommands("ln -s x 'in/x '");
+         },
+         L"in\\x ", nullptr, O::Refused},
         // The new name taken.
         {"the new name is a file", nullptr, L"in\\a.txt", L"in\\b.txt", O::SystemFailure},
         {"the new name is a folder", nullptr, L"in\\a.txt", L"in\\sub", O::SystemFailure},
@@ -768,37 +783,87 @@ TEST(Rename, RenamesInAFolderWhosePathIsLongerThanMaxPath) {
 
 // Another program exchanges the held folder with another one (Unix renameat2
 // RENAME_EXCHANGE) between two renames: the next rename renames the entry of the held folder,
-// wherever it is now, or fails; a file of the other folder is never renamed.
+// wherever it is now, or fails; a file of the other folder is never renamed, nor is anything
+// left changed on a failure. Under Wine the rename goes by the held folder's old path, into the
+// other folder: the check after it must find its file under the new name in the held folder,
+// and a file the held folder already held under that name is not its file.
 TEST(HeldFolder, AnExchangeBetweenTwoRenamesNeverRenamesTheOtherFoldersFile) {
-    TempFolder root;
-    makeFolder(root, L"listed");
-    makeFolder(root, L"other");
-    for (const wchar_t* name : {L"a.txt", L"b.txt"}) {
-        writeFile(literal(root.at(std::wstring(L"listed\\") + name)), "listed");
-        writeFile(literal(root.at(std::wstring(L"other\\") + name)), "other");
-    }
-    Folder held(text(root.at(L"listed\\")));
-    held.rename(u"a.txt", u"a.txt.bak");
-    root.runUnixCommands(
-        "python3 -c 'import ctypes; assert ctypes.CDLL(None).renameat2(-100, b\"listed\", -100, "
-        "b\"other\", 2) == 0'");
-    // "other" is the held folder now.
-    const Text failure = [&] {
-        try {
-            held.rename(u"b.txt", u"b.txt.bak");
-        } catch (const Failure& f) {
-            return f.description();
+    const struct {
+        const char* what;
+        bool newNameTaken;  // the held folder holds b.txt.bak already; the other folder does not
+    } cases[] = {{"the new name free", false}, {"the new name taken in the held folder", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder root;
+        makeFolder(root, L"listed");
+        makeFolder(root, L"other");
+        for (const wchar_t* name : {L"a.txt", L"b.txt"}) {
+            writeFile(literal(root.at(std::wstring(L"listed\\") + name)), "listed");
+            writeFile(literal(root.at(std::wstring(L"other\\") + name)), "other");
         }
-        return Text();
-    }();
-    EXPECT_EQ(tryReadFile(root.at(L"listed\\b.txt")), std::optional<std::string>("other"))
-        << "the other folder's file was renamed";
-    if (failure.empty()) {
-        EXPECT_EQ(tryReadFile(root.at(L"other\\b.txt.bak")), std::optional<std::string>("listed"));
-    } else {
-        EXPECT_EQ(tryReadFile(root.at(L"other\\b.txt")), std::optional<std::string>("listed"));
+        if (c.newNameTaken) {
+            writeFile(literal(root.at(L"listed\\b.txt.bak")), "taken");
+        }
+        Folder held(text(root.at(L"listed\\")));
+        held.rename(u"a.txt", u"a.txt.bak");
+        root.runUnixCommands(
+            "python3 -c 'import ctypes; assert ctypes.CDLL(None).renameat2(-100, b\"listed\", "
+            "-100, b\"other\", 2) == 0'");
+        // "other" is the held folder now.
+        const Text failure = [&] {
+            try {
+                held.rename(u"b.txt", u"b.txt.bak");
+            } catch (const Failure& f) {
+                return f.description();
+            }
+            return Text();
+        }();
+        Snapshot expected = {
+            {L"listed", {FILE_ATTRIBUTE_DIRECTORY, ""}},
+            {L"listed/a.txt", {0, "other"}},
+            {L"listed/b.txt", {0, "other"}},
+            {L"other", {FILE_ATTRIBUTE_DIRECTORY, ""}},
+            {L"other/a.txt.bak", {0, "listed"}},
+            {failure.empty() ? L"other/b.txt.bak" : L"other/b.txt", {0, "listed"}},
+        };
+        if (c.newNameTaken) {
+            EXPECT_FALSE(failure.empty());
+            expected[L"other/b.txt.bak"] = {0, "taken"};
+        }
+        EXPECT_EQ(snapshot(root.path()), expected);
+        RecordProperty(c.newNameTaken ? "failureWithTheNameTaken" : "failure",
+                       failure.empty() ? "none" : "refused");
     }
-    RecordProperty("failure", failure.empty() ? "none" : "refused");
+}
+
+// What GetFileInformationByHandle says of the file at `path`: its volume and file ID.
+FileIdentity identityOf(const std::wstring& path) {
+    const FileHandle file(::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING, 0, nullptr));
+    check(static_cast<bool>(file), "CreateFileW");
+    BY_HANDLE_FILE_INFORMATION information;
+    check(::GetFileInformationByHandle(file.get(), &information), "GetFileInformationByHandle");
+    return FileIdentity{
+        information.dwVolumeSerialNumber,
+        (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow};
+}
+
+// The identity a rename hands back is the one the system gives the file under its new name,
+// and two files have two.
+TEST(HeldFolder, ARenameHandsBackTheIdentityOfTheFileItRenamed) {
+    TempFolder root;
+    writeFile(root.at(L"a.txt"), "a");
+    writeFile(root.at(L"b.txt"), "b");
+    Folder held(text(root.path() + L"\\"));
+
+    const FileIdentity a = held.renameEntry(u"a.txt", u"a.txt.bak");
+    const FileIdentity b = held.renameEntry(u"b.txt", u"b.txt.bak");
+
+    EXPECT_EQ(a, identityOf(root.at(L"a.txt.bak")));
+    EXPECT_EQ(b, identityOf(root.at(L"b.txt.bak")));
+    EXPECT_NE(a.object, b.object);
+    EXPECT_EQ(a.volume, held.identity().volume);
 }
 
 // The helper side of FileHolder: opens the file, says so, and waits to be released.
