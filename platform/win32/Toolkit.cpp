@@ -495,8 +495,8 @@ void Toolkit::openListMenu(HWND list, LPARAM at) {
     } catch (...) {
         return;  // it must not fail; if it does, no menu opens
     }
-    // No handler runs while the menu is open: the clock keeps painting, and a chosen undo is
-    // a handler of its own, run after the menu's loop has ended.
+    // The menu is no handler: opened from an idle window, the clock keeps painting while it is
+    // open, and a chosen undo is a handler of its own, run once the menu's loop has ended.
     if (chooseFromListMenu(m_window, list, at, item)) {
         callHandler([](WindowEvents& events) { events.onUndo(); });
     }
