@@ -16,7 +16,7 @@ packages=(
   fonts-wqy-microhei                            # a CJK font for the window's texts
   locales                                       # localedef: the GBK code page under Wine, the clock's test locales
   dpkg-dev file                                 # the Debian package: dpkg-shlibdeps, and file, which CPack runs
-  lintian desktop-file-utils appstream xdotool  # checks of the package, its metadata and its window
+  lintian desktop-file-utils appstream xdotool  # checks of the package, its metadata and its window; real input in the GTK tests
   x11-xserver-utils                             # xrdb: the window tests' text resolution (Xft.dpi)
   dbus at-spi2-core python3-pyatspi             # the window read through the accessibility bus, as a screen reader reads it
 )

@@ -44,6 +44,7 @@ Toolkit::Toolkit() = default;
 
 Toolkit::~Toolkit() {
     m_handOver.detach();
+    m_listMenu.detach();
     m_deferredIdle.disconnect();
     for (Control& entry : m_controls) {
         entry.timer.disconnect();
@@ -139,6 +140,11 @@ void Toolkit::createWindow(const WindowSpec& window, std::span<const ControlSpec
         place(*entry);
     }
     describeForAssistiveTools();
+    if (m_listId >= 0) {
+        m_listMenu.attach(
+            *m_window, *control(m_listId).widget,
+            [this](std::function<void(WindowEvents&)> call) { dispatch(std::move(call)); });
+    }
 
     m_window->signal_close_request().connect(
         [this] {

@@ -16,6 +16,7 @@
 #include "platform/gtk/EntryList.h"
 #include "platform/gtk/HandOver.h"
 #include "platform/gtk/LabelMeasure.h"
+#include "platform/gtk/ListMenu.h"
 #include "platform/gtk/StyleSheet.h"
 #include "platform/gtk/Twips.h"
 
@@ -75,6 +76,8 @@ class Toolkit final : public tarvane::Toolkit, private HandOver::Placer {
     Gtk::Window* windowFor(std::intptr_t handle);
     // The window itself, for the program's drivers and tests; nullptr before createWindow.
     Gtk::Window* window() { return m_window.get(); }
+    // The list's context menu, for the program's drivers and tests; nullptr without a list.
+    Gtk::PopoverMenu* listMenu() { return m_listMenu.popover(); }
     bool destroyed() const { return m_destroyed; }
 
   private:
@@ -138,6 +141,7 @@ class Toolkit final : public tarvane::Toolkit, private HandOver::Placer {
     Gtk::ListView* m_listView = nullptr;
 
     HandOver m_handOver{*this, m_entries};
+    ListMenu m_listMenu;
     // While showHeldNow waits for its frame, the handlers' calls that come wait here.
     bool m_showing = false;
     std::vector<std::function<void(WindowEvents&)>> m_deferred;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string_view>
+#include <utility>
 
 namespace tarvane::model {
 
@@ -226,6 +227,42 @@ void Toolkit::tick(ControlId timer) {
     if (!m_destroyed) {
         m_events->onTimer(timer);
     }
+}
+
+MenuItem Toolkit::openListMenu() {
+    if (m_destroyed) {
+        return {};
+    }
+    m_listMenu = m_events->listMenuItem();
+    ++m_listMenuOpenings;
+    return *m_listMenu;
+}
+
+void Toolkit::chooseListMenuItem() {
+    const std::optional<MenuItem> shown = std::exchange(m_listMenu, std::nullopt);
+    if (shown && shown->enabled && !m_destroyed) {
+        m_events->onUndo();
+    }
+}
+
+void Toolkit::closeListMenu() {
+    m_listMenu.reset();
+}
+
+void Toolkit::pressUndoKey() {
+    if (m_destroyed) {
+        return;
+    }
+    const auto focused = m_controls.find(m_focus);
+    if (focused != m_controls.end() && focused->second.design.kind == ControlKind::TextBox) {
+        return;
+    }
+    m_events->onUndo();
+}
+
+void Toolkit::setFocus(ControlId id) {
+    m_controls.at(id);  // a control of the window
+    m_focus = id;
 }
 
 void Toolkit::post(std::function<void()> action) {

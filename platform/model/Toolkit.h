@@ -6,6 +6,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "platform/Toolkit.h"
@@ -82,6 +83,24 @@ class Toolkit final : public tarvane::Toolkit {
     void closeBox();
     void tick(ControlId timer);
 
+    // The list's context menu as the user meets it: opening it (a right-click, or the Menu key
+    // or Shift+F10 on the list) asks the window for its item and shows that until it is chosen
+    // or closed; choosing runs the undo only when the shown item is enabled. Each returns at
+    // once, as from an idle window.
+    MenuItem openListMenu();
+    void chooseListMenuItem();
+    void closeListMenu();
+    // The item the open menu shows; nothing while no menu is open.
+    const std::optional<MenuItem>& shownListMenu() const { return m_listMenu; }
+    // How many times a menu opened.
+    int listMenuOpenings() const { return m_listMenuOpenings; }
+    // Ctrl+Z with the focus where it is: the window's undo, unless the focus is in a text box,
+    // whose own undo it then is (a text box's text is not modelled as typed, so that changes
+    // nothing here).
+    void pressUndoKey();
+    // The focus moved by the user (Tab, a click) to `id`.
+    void setFocus(ControlId id);
+
     // Queues a user action for the next processPendingEvents.
     void post(std::function<void()> action);
     // Queues a user action for the n-th processPendingEvents from now (1: the next one).
@@ -97,6 +116,8 @@ class Toolkit final : public tarvane::Toolkit {
     std::deque<std::function<void()>> m_queue;
     std::multimap<long long, std::function<void()>> m_scheduled;
     ControlId m_focus = -1;
+    std::optional<MenuItem> m_listMenu;
+    int m_listMenuOpenings = 0;
     long long m_pumps = 0;
     std::vector<HeldShowing> m_heldShowings;
     int m_touchesAfterDestroy = 0;

@@ -9,6 +9,7 @@
 
 #include "base/Failure.h"
 #include "platform/win32/ControlStyles.h"
+#include "platform/win32/ListMenu.h"
 #include "platform/win32/Wide.h"
 
 namespace tarvane::win32 {
@@ -437,6 +438,12 @@ void Toolkit::setItem(ControlId id, Int16 index, TextView text) {
 }
 
 void Toolkit::dispatchMessage(MSG& message) {
+    if (isWindowsUndoKey(message)) {
+        // Taken before the dialog manager and the control see it: a button or the list would
+        // have no use for it.
+        callHandler([](WindowEvents& events) { events.onUndo(); });
+        return;
+    }
     if (m_window == nullptr || !IsDialogMessageW(m_window, &message)) {
         TranslateMessage(&message);
         DispatchMessageW(&message);
@@ -473,6 +480,26 @@ int Toolkit::run() {
         dispatchMessage(message);
     }
     return static_cast<int>(message.wParam);
+}
+
+bool Toolkit::isWindowsUndoKey(const MSG& message) const {
+    return m_window != nullptr && m_events != nullptr && isUndoKeyPress(message) &&
+           (message.hwnd == m_window || IsChild(m_window, message.hwnd)) &&
+           !isTextBox(message.hwnd);
+}
+
+void Toolkit::openListMenu(HWND list, LPARAM at) {
+    MenuItem item;
+    try {
+        item = m_events->listMenuItem();
+    } catch (...) {
+        return;  // it must not fail; if it does, no menu opens
+    }
+    // The menu is no handler: opened from an idle window, the clock keeps painting while it is
+    // open, and a chosen undo is a handler of its own, run once the menu's loop has ended.
+    if (chooseFromListMenu(m_window, list, at, item)) {
+        callHandler([](WindowEvents& events) { events.onUndo(); });
+    }
 }
 
 template <class Call>
@@ -527,6 +554,21 @@ LRESULT Toolkit::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
                 callHandler([id](WindowEvents& events) { events.onTimer(id); });
             }
             return 0;
+        }
+        case WM_CONTEXTMENU: {
+            // From the list: a right-click on it, or Shift+F10 or the Menu key while it has the
+            // focus, which the list box hands to its parent.
+            HWND from = reinterpret_cast<HWND>(wParam);
+            const bool fromList =
+                from != nullptr &&
+                std::any_of(m_controls.begin(), m_controls.end(), [from](const Control& entry) {
+                    return entry.hwnd == from && entry.design->kind == ControlKind::ListBox;
+                });
+            if (fromList && m_events != nullptr) {
+                openListMenu(from, lParam);
+                return 0;
+            }
+            break;
         }
         case WM_CTLCOLORSTATIC:
             return colourStatic(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam),

@@ -83,6 +83,11 @@ class Toolkit final : public tarvane::Toolkit, private PaintHold::LabelPlacer {
     void callHandler(Call&& call) noexcept;
     // Hands one message of the queue to the window, as both message loops do.
     void dispatchMessage(MSG& message);
+    // The undo key where it is the window's: its focus in none of the window's text boxes.
+    bool isWindowsUndoKey(const MSG& message) const;
+    // WM_CONTEXTMENU from the list: its menu with the window's item, and the undo handler once
+    // the menu has closed with the item chosen.
+    void openListMenu(HWND list, LPARAM at);
 
     Control& control(ControlId id);
     HWND createChild(Control& control, HFONT font, bool opensGroup);

@@ -41,6 +41,8 @@ void installBrowserStandIn(const std::filesystem::path& root) {
               "x-scheme-handler/http=tarvane-test-browser.desktop\n");
     ::setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
+    // The program's journals of earlier runs, which undo offers, are this process's alone.
+    ::setenv("XDG_STATE_HOME", (root / "state").c_str(), 1);
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 # Reads and drives the real tarvane window through the accessibility bus, as a screen reader does:
-# the text boxes' names and their labels, the list's name, the option buttons' role, action and
-# arrow keys, the status line and the list's rows, and where each control lies. Run under dbus-run-session on a display of its own whose text
-# resolution is TARVANE_TEST_DPI (tests/gtk/with-text-dpi.sh): accessibility_test.py PROGRAM [TEST].
+# the text boxes' names and their labels, the list's name and its context menu, the option
+# buttons' role, action and arrow keys, the status line and the list's rows, and where each
+# control lies. Run under dbus-run-session on a display of its own whose text resolution is
+# TARVANE_TEST_DPI (tests/gtk/with-text-dpi.sh): accessibility_test.py PROGRAM [TEST].
 # Depends on python3-pyatspi (the system's python3) and nothing of the program's sources.
 import os
 import subprocess
@@ -103,7 +104,10 @@ def press_key(keysym):
 class AccessibleWindow(unittest.TestCase):
     def setUp(self):
         self.folder = tempfile.TemporaryDirectory()
-        self.process = subprocess.Popen([PROGRAM])
+        # A state folder of its own: no journal of another run is offered for undo.
+        self.state = tempfile.TemporaryDirectory()
+        self.process = subprocess.Popen([PROGRAM],
+                                        env=dict(os.environ, XDG_STATE_HOME=self.state.name))
         self.frame = wait_for(self.find_frame, "the program's window on the accessibility bus")
         self.nodes = list(descendants(self.frame))
 
@@ -111,6 +115,7 @@ class AccessibleWindow(unittest.TestCase):
         self.process.terminate()
         self.process.wait(timeout=PATIENCE_S)
         self.folder.cleanup()
+        self.state.cleanup()
 
     def find_frame(self):
         for app in pyatspi.Registry.getDesktop(0):
@@ -277,6 +282,25 @@ class AccessibleWindow(unittest.TestCase):
             return sorted(shown) == sorted(prefix + n for n in names) and shown
 
         wait_for(rows, "the listed files among the list's rows")
+
+    def test_the_lists_menu_item_is_read_with_its_state(self):
+        path = self.one(pyatspi.ROLE_TEXT, "工作路径")
+        self.assertTrue(path.getState().contains(pyatspi.STATE_FOCUSED))
+        # Tab from the path box reaches the list; there the Menu key opens its menu (the keys
+        # come in order: the menu opens only once the focus is on the list).
+        pyatspi.Registry.generateKeyboardEvent(0xFF09, None, pyatspi.KEY_SYM)  # Tab
+        pyatspi.Registry.generateKeyboardEvent(0xFF67, None, pyatspi.KEY_SYM)  # Menu
+
+        def menu_items():
+            return [n for n in descendants(self.frame) if n.getRole() == pyatspi.ROLE_MENU_ITEM]
+
+        items = wait_for(menu_items, "the list's menu item on the bus")
+        self.assertEqual([item.name for item in items], ["撤销上次添加后缀"])
+        # Nothing to undo in a fresh state folder: the item is greyed.
+        self.assertFalse(items[0].getState().contains(pyatspi.STATE_SENSITIVE))
+        pyatspi.Registry.generateKeyboardEvent(0xFF1B, None, pyatspi.KEY_SYM)  # Escape
+        wait_for(lambda: not any(n.getState().contains(pyatspi.STATE_SHOWING)
+                                 for n in menu_items()), "the menu closed")
 
 
 if __name__ == "__main__":
