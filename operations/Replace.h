@@ -1,5 +1,5 @@
 // The text replacement of the replace operation: pure functions over the program's text, exact
-// code-unit comparison. Depends on nothing but platform/Text.h.
+// code-unit comparison. Depends on nothing but base/Text.h.
 #pragma once
 
 #include "base/Text.h"
