@@ -38,7 +38,7 @@ stop() {
     # Weston's own clients (the desktop shell's panel, the on-screen keyboard) end when it does;
     # any that outlive it are ended by their ids.
     local clients
-    clients=$(pgrep -P "$weston_pid" || true)
+    clients=$(cat "/proc/$weston_pid/task/$weston_pid/children" 2>/dev/null || true)
     kill "$weston_pid" 2>/dev/null || true
     wait "$weston_pid" 2>/dev/null || true
     for pid in $clients; do
@@ -53,10 +53,12 @@ trap 'exit 129' HUP
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
-# No idle time: an idle output stops repainting, and a window on it gets no more frames.
+# No idle time: an idle output stops repainting, and a window on it gets no more frames. Should
+# this script be killed outright (no trap runs), weston and the command still end: each is sent
+# TERM when its parent goes.
 debug=()
 [ "$log_scopes" = log ] || debug=(--debug)
-XDG_RUNTIME_DIR=$runtime weston --backend=headless-backend.so --socket="$socket" \
+XDG_RUNTIME_DIR=$runtime setpriv --pdeathsig TERM weston --backend=headless-backend.so --socket="$socket" \
   --width=1280 --height=1024 --scale="$scale" --idle-time=0 --no-config "${debug[@]}" \
   --logger-scopes="$log_scopes" --log="$runtime/weston.log" </dev/null >/dev/null 2>&1 &
 weston_pid=$!
@@ -80,7 +82,7 @@ grep -q "scale: $scale," "$runtime/info" || {
 }
 
 env -u DISPLAY XDG_RUNTIME_DIR="$runtime" WAYLAND_DISPLAY="$socket" GDK_BACKEND=wayland \
-  TARVANE_WESTON_LOG="$runtime/weston.log" "$@" &
+  TARVANE_WESTON_LOG="$runtime/weston.log" setpriv --pdeathsig TERM -- "$@" &
 command_pid=$!
 status=0
 wait "$command_pid" || status=$?
