@@ -37,10 +37,8 @@ GtkWindow* shownToplevel(const std::function<bool(GtkWindow*)>& wanted) {
 }
 
 // Looks for the dialog every 20 ms while the program waits for it, and hands it to `answer` once
-// `ready` holds for it; `answer` must close it. A dialog still shown after its answer (a file
-// chooser that was reloading its folder just then) is answered again once `ready` holds again.
-// After 20 s it is cancelled instead, so that a test that cannot find or answer its dialog fails
-// rather than hangs.
+// `ready` holds for it; `answer` must close it. After 20 s it is cancelled instead, so that a
+// test that cannot find or answer its dialog fails rather than hangs.
 class DialogAnswerer {
   public:
     DialogAnswerer(std::function<bool(GtkWindow*)> isDialog, std::function<bool(GtkWindow*)> ready,
@@ -61,7 +59,7 @@ class DialogAnswerer {
                 }
                 m_answered = true;
                 answer(dialog);
-                return g_get_monotonic_time() < m_deadline;
+                return false;
             },
             20);
     }
