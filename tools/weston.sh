@@ -60,7 +60,7 @@ debug=()
 [ "$log_scopes" = log ] || debug=(--debug)
 XDG_RUNTIME_DIR=$runtime setpriv --pdeathsig TERM weston --backend=headless-backend.so --socket="$socket" \
   --width=1280 --height=1024 --scale="$scale" --idle-time=0 --no-config "${debug[@]}" \
-  --logger-scopes="$log_scopes" --log="$runtime/weston.log" </dev/null >/dev/null 2>&1 &
+  --logger-scopes="$log_scopes" --log="$runtime/weston.log" </dev/null >"$runtime/weston.out" 2>&1 &
 weston_pid=$!
 
 # Ready when a client's round trip is answered (weston-info), which also tells the output's scale.
@@ -69,8 +69,8 @@ deadline=$((SECONDS + 60))
 until [ -S "$runtime/$socket" ] &&
   XDG_RUNTIME_DIR=$runtime WAYLAND_DISPLAY=$socket timeout 30 weston-info >"$runtime/info" 2>/dev/null; do
   if ! kill -0 "$weston_pid" 2>/dev/null || ((SECONDS > deadline)); then
-    echo "tools/weston.sh: weston did not start; its log:" >&2
-    cat "$runtime/weston.log" >&2 2>/dev/null || true
+    echo "tools/weston.sh: weston did not start:" >&2
+    cat "$runtime/weston.out" "$runtime/weston.log" >&2 2>/dev/null || true
     exit 1
   fi
   sleep 0.05
