@@ -13,7 +13,7 @@ import time
 import unittest
 
 PATIENCE_S = 60
-# The design's client area, 9855 + 195 twips wide at 15 twips a pixel.
+# The design's client area, 10050 x 7020 twips at 15 twips a pixel.
 CLIENT_WIDTH = 670
 CLIENT_HEIGHT = 468
 
