@@ -13,6 +13,7 @@ packages=(
   g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686 mingw-w64-i686-dev
   wine wine32:i386                              # runs the 32-bit Windows program and its tests
   xvfb xauth x11-utils                          # a display of their own for the window tests
+  weston                                        # a headless Wayland compositor of their own for the same tests on Wayland
   fonts-wqy-microhei                            # a CJK font for the window's texts
   locales                                       # localedef: the GBK code page under Wine, the clock's test locales
   dpkg-dev file                                 # the Debian package: dpkg-shlibdeps, and file, which CPack runs

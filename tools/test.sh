@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the native core, unit, platform, fuzz-regression and GTK
-# window tests (with AddressSanitizer and UndefinedBehaviorSanitizer), every fuzz target for a
-# bounded time, then the Windows program and its tests under Wine, all on a display of their own.
+# window tests (with AddressSanitizer and UndefinedBehaviorSanitizer; the window tests on X11 and on
+# Wayland), every fuzz target for a bounded time, then the Windows program and its tests under Wine,
+# all on displays of their own.
 # Builds the benchmarks too, without running them, and the Debian package, which it checks.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -9,7 +10,8 @@ bash tools/setup.sh
 
 jobs=$(nproc)
 
-# One display for the GTK window tests and the Wine tests; GTK talks X11 to it.
+# One display for the GTK window tests and the Wine tests; GTK talks X11 to it. The window tests'
+# Wayland runs (wayland_*) each start and stop a headless weston of their own (tools/weston.sh).
 if [ -z "${DISPLAY:-}" ] || [ "${TARVANE_OWN_DISPLAY:-1}" = 1 ]; then
   source tools/xvfb.sh
 fi

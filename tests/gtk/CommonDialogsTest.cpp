@@ -75,11 +75,13 @@ class DialogAnswerer {
     sigc::connection m_poll;
 };
 
-// The dialog's button for a response, pressed as the keyboard presses it.
+// The dialog's button for a response, clicked as the pointer clicks it: at once, so that the
+// dialog answers with what `ready` has just seen. (A key activates a button only a quarter of a
+// second later, time enough for a file chooser to reload its folder and drop its selection.)
 void press(GtkWindow* dialog, int response) {
     GtkWidget* button = gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), response);
     ASSERT_NE(button, nullptr) << "no button for response " << response;
-    gtk_widget_activate(button);
+    g_signal_emit_by_name(button, "clicked");
 }
 
 std::vector<std::string> buttonLabels(GtkWidget* root) {
@@ -201,6 +203,25 @@ std::string chosenIn(GtkFileChooser* chooser) {
     return result;
 }
 
+// Whether the chooser lists a folder's entries yet (GTK 4.8 lists them in a tree view).
+bool listsEntries(GtkWidget* root) {
+    if (GTK_IS_TREE_VIEW(root)) {
+        G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+        GtkTreeModel* model = gtk_tree_view_get_model(GTK_TREE_VIEW(root));
+        if (model != nullptr && gtk_tree_model_iter_n_children(model, nullptr) > 0) {
+            return true;
+        }
+        G_GNUC_END_IGNORE_DEPRECATIONS
+    }
+    for (GtkWidget* child = gtk_widget_get_first_child(root); child != nullptr;
+         child = gtk_widget_get_next_sibling(child)) {
+        if (listsEntries(child)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // What a user does in the Open dialog: picks the file in the folder it shows, then Open.
 class Chooser {
   public:
@@ -230,8 +251,12 @@ class Chooser {
         if (m_pick.empty() || chosenIn(chooser) == m_pick) {
             return true;
         }
-        // Picked again until the chooser has it: a pick made while the folder is still being
-        // read can be lost.
+        // Picked once the folder's entries show, as a user picks from the list: a pick made
+        // before makes the chooser load the folder again, which can drop the pick even after the
+        // dialog has answered. Picked again until the chooser has it.
+        if (!listsEntries(GTK_WIDGET(dialog))) {
+            return false;
+        }
         GFile* file = g_file_new_for_path(m_pick.c_str());
         gtk_file_chooser_set_file(chooser, file, nullptr);
         g_object_unref(file);

@@ -85,8 +85,11 @@ class Program {
   public:
     Program() {
         window.start();
-        EXPECT_TRUE(pumpUntil([&] { return toolkit.window()->get_mapped(); }))
-            << "the window did not show";
+        // Mapped is not yet laid out: on Wayland the window gets its first layout only once the
+        // compositor has configured it, which a busy machine can delay well past the mapping.
+        EXPECT_TRUE(pumpUntil([&] {
+            return toolkit.window()->get_mapped() && clientArea().get_width() > 0;
+        })) << "the window did not show";
         pumpFor(50);
     }
     ~Program() {

@@ -1,6 +1,7 @@
 // The GTK tests' entry point: a stand-in web browser for this process alone (a desktop entry for
 // web addresses in a temporary XDG_DATA_HOME, chosen as the default in a temporary
-// XDG_CONFIG_HOME, whose program records its argument), then GTK on the display in DISPLAY.
+// XDG_CONFIG_HOME, whose program records its argument), then GTK on the X11 display in DISPLAY,
+// or on the backend GDK_BACKEND names (tools/weston.sh gives the Wayland compositor's).
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -76,7 +77,9 @@ int main(int argc, char** argv) {
     ::setenv("GTK_A11Y", "none", 0);
     ::setenv("GDK_BACKEND", "x11", 0);
     if (!tarvane::gtk::initialiseGtk()) {
-        std::fprintf(stderr, "the GTK tests need a display: run them under Xvfb (DISPLAY)\n");
+        std::fprintf(stderr,
+                     "the GTK tests need a display: run them under Xvfb (DISPLAY) or "
+                     "tools/weston.sh\n");
         std::filesystem::remove_all(root);
         return 1;
     }
