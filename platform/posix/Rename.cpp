@@ -167,6 +167,8 @@ class CheckedEntry {
         m_identity = identityOf(status);
     }
 
+    const Identity& identity() const noexcept { return m_identity; }
+
     // False, with nothing changed, where the file system does not know RENAME_NOREPLACE.
     bool renameNoReplace() const {
         if (::renameat2(folder(), m_oldName.c_str(), folder(), m_newName.c_str(),
@@ -269,16 +271,46 @@ Folder::~Folder() {
     ::close(m_fd);
 }
 
-void Folder::rename(TextView name, TextView newName) {
+void Folder::rename(TextView name, TextView newName, RenameWitness* witness) {
     // On Linux a name may hold anything but "/" and NUL, and both are refused here.
     if (!isPlainName(name, kPosixSeparators) || !isPlainName(newName, kPosixSeparators)) {
         throw Failure(kBadFileName);
     }
     const CheckedEntry entry(m_fd, kernelPath(name), kernelPath(newName));
+    if (witness != nullptr) {
+        witness->aboutToRename({static_cast<std::uint64_t>(entry.identity().device),
+                                static_cast<std::uint64_t>(entry.identity().inode)});
+    }
     if (m_start == RenameStrategy::kNoReplace && entry.renameNoReplace()) {
         return;
     }
     entry.linkThenUnlink(m_start != RenameStrategy::kLinkByName);
+}
+
+std::optional<FileIdentity> Folder::identify(TextView name) {
+    if (!isPlainName(name, kPosixSeparators)) {
+        throw Failure(kBadFileName);
+    }
+    const std::optional<Identity> found = identityAt(m_fd, kernelPath(name).c_str());
+    if (!found) {
+        return std::nullopt;
+    }
+    return FileIdentity{static_cast<std::uint64_t>(found->device),
+                        static_cast<std::uint64_t>(found->inode)};
+}
+
+void Folder::flush() {
+    // The held descriptor is O_PATH, which fsync refuses: the folder is opened once more
+    // through it, as itself, wherever it is now.
+    const Descriptor folder(::openat(m_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.get() < 0) {
+        throwSystemFailure(errno);
+    }
+    // EINVAL and EROFS: a file system that has nothing to write for a folder (a special one,
+    // or one mounted read-only, where no rename can have happened).
+    if (::fsync(folder.get()) != 0 && errno != EINVAL && errno != EROFS) {
+        throwSystemFailure(errno);
+    }
 }
 
 void renameInPlace(TextView from, TextView to, RenameStrategy start) {

@@ -37,7 +37,12 @@ class Folder final : public HeldFolder {
     // Failure, with nothing changed, when a check refuses a name (kBadFileName), the name
     // names a directory or nothing, another process changed the entry while it was renamed
     // (kChangedWhileRenaming), or the kernel refuses the rename (the system's own message).
-    void rename(TextView name, TextView newName) override;
+    // The witness is told the device and inode looked at.
+    void rename(TextView name, TextView newName, RenameWitness* witness = nullptr) override;
+    // fstatat without following a link.
+    std::optional<FileIdentity> identify(TextView name) override;
+    // fsync of the folder.
+    void flush() override;
 
   private:
     int m_fd = -1;

@@ -73,6 +73,16 @@ bool sameFile(HANDLE first, HANDLE second) {
            a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
 }
 
+FileIdentity identityOf(HANDLE file) {
+    BY_HANDLE_FILE_INFORMATION information;
+    if (!GetFileInformationByHandle(file, &information)) {
+        throwSystemFailure(GetLastError());
+    }
+    return {
+        information.dwVolumeSerialNumber,
+        (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow};
+}
+
 std::wstring withoutTrailingDotsAndBlanks(std::wstring name) {
     while (!name.empty() && (name.back() == L'.' || name.back() == L' ')) {
         name.pop_back();
@@ -222,7 +232,7 @@ void Folder::checkIsEntry(HANDLE file, const std::wstring& name) const {
     }
 }
 
-void Folder::rename(TextView name, TextView newName) {
+void Folder::rename(TextView name, TextView newName, RenameWitness* witness) {
     // Wine accepts names Windows refuses, so the rules on the names are the program's own and
     // come before any call. The old name may be any name a file can hold, even one the Win32
     // path rules would change ("photos.", "con"): names relative to a handle are taken as
@@ -236,6 +246,9 @@ void Folder::rename(TextView name, TextView newName) {
     // DELETE is what a rename needs; it is granted for a read-only file too, whose flags stay.
     const FileHandle file(openEntry(m_handle.get(), oldUnits, DELETE | FILE_READ_ATTRIBUTES));
     checkIsEntry(file.get(), oldUnits);
+    if (witness != nullptr) {
+        witness->aboutToRename(identityOf(file.get()));
+    }
 
     if (const NTSTATUS result = renameWithin(file.get(), newUnits); result < 0) {
         Native::get().fail(result);
@@ -276,6 +289,43 @@ bool Folder::isEntry(HANDLE file, const std::wstring& name) const {
     }
     const FileHandle owned(entry);
     return sameFile(file, owned.get());
+}
+
+std::optional<FileIdentity> Folder::identify(TextView name) {
+    if (!isLiteralName(name)) {
+        throw Failure(kBadFileName);
+    }
+    const Native& native = Native::get();
+    const std::wstring units = wide(name);
+    UNICODE_STRING string = unicodeOf(units);
+    OBJECT_ATTRIBUTES attributes;
+    InitializeObjectAttributes(&attributes, &string, 0, m_handle.get(), nullptr);
+    IO_STATUS_BLOCK status;
+    HANDLE handle = nullptr;
+    // A folder of that name is something there too: no FILE_NON_DIRECTORY_FILE.
+    const NTSTATUS result = native.createFile(
+        &handle, FILE_READ_ATTRIBUTES | SYNCHRONIZE, &attributes, &status, nullptr, 0, kShareAll,
+        kFileOpen, kSynchronousIoNonAlert | kOpenReparsePoint, nullptr, 0);
+    if (result < 0) {
+        const ULONG error = native.toDosError(result);
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
+            return std::nullopt;
+        }
+        native.fail(result);
+    }
+    const FileHandle owned(handle);
+    return identityOf(owned.get());
+}
+
+void Folder::flush() {
+    // Windows writes a folder's entries out through a handle with write access only; where the
+    // folder grants none, the file system's own journal keeps them as it keeps every rename.
+    const HANDLE writable =
+        ReOpenFile(m_handle.get(), GENERIC_WRITE, kShareAll, FILE_FLAG_BACKUP_SEMANTICS);
+    if (writable != INVALID_HANDLE_VALUE) {
+        FlushFileBuffers(writable);
+        CloseHandle(writable);
+    }
 }
 
 void renameInPlace(TextView from, TextView to) {

@@ -39,8 +39,13 @@ class Folder final : public HeldFolder {
     // The entry is opened itself (a link is not followed), must not be a folder, and must be
     // the entry of this folder under that name; the rename goes through its handle without
     // replacing. Throws Failure: kBadFileName for a refused name or an object that is not that
-    // entry, else the system's message for the failing call.
-    void rename(TextView name, TextView newName) override;
+    // entry, else the system's message for the failing call. The witness is told the volume
+    // serial number and file ID of the opened entry.
+    void rename(TextView name, TextView newName, RenameWitness* witness = nullptr) override;
+    // The entry opened itself, relative to the handle (a folder too).
+    std::optional<FileIdentity> identify(TextView name) override;
+    // Best effort: FlushFileBuffers through a writable handle of the folder, where it grants one.
+    void flush() override;
 
   private:
     void checkIsEntry(HANDLE file, const std::wstring& name) const;
