@@ -3,11 +3,13 @@
 #pragma once
 
 #include "operations/FolderListing.h"
+#include "operations/Journal.h"
 #include "operations/WindowOps.h"
 #include "platform/Clock.h"
 #include "platform/CommonDialogs.h"
 #include "platform/Files.h"
 #include "platform/Shell.h"
+#include "platform/StateStore.h"
 #include "platform/Toolkit.h"
 #include "window/Controls.h"
 
@@ -23,6 +25,8 @@ struct Platform {
     Clock& clock;
     Shell& shell;
     CommonDialogs& dialogs;
+    // The user's state folder, where every add-extension run leaves its journal.
+    StateStore& state;
 };
 
 class Frm_Main final : private WindowEvents, public WindowOps {
@@ -73,6 +77,7 @@ class Frm_Main final : private WindowEvents, public WindowOps {
 
     void Do_AddExt();
     void Do_ReplaceStr();
+    void Do_Undo();
 
     // Runs one handler: nothing escapes it, and a close asked for inside it takes effect when
     // the outermost handler has returned.
@@ -87,6 +92,8 @@ class Frm_Main final : private WindowEvents, public WindowOps {
     Shell& m_shell;
     CommonDialogs& m_dialogs;
     FolderListing m_listing;
+    // The runs of this window and every other, and what this window refuses to undo.
+    Journal m_journal;
     // What the listing that filled Lst_Result listed: the only folder add extension renames in.
     ListingRecord m_listingRecord;
     // Written only by the two option buttons, read only by Btn_Start.

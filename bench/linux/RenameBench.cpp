@@ -25,12 +25,14 @@
 
 #include "base/Failure.h"
 #include "base/Texts.h"
+#include "bench/NoStateFolder.h"
 #include "platform/model/Clock.h"
 #include "platform/model/CommonDialogs.h"
 #include "platform/model/Shell.h"
 #include "platform/model/Toolkit.h"
 #include "platform/posix/Files.h"
 #include "platform/posix/Rename.h"
+#include "platform/posix/StateStore.h"
 #include "tests/posix/TempFolder.h"
 #include "window/Controls.h"
 #include "window/Frm_Main.h"
@@ -167,7 +169,8 @@ class BenchFolder {
 // the folder typed and searched (not timed), then "添加后缀" with "bak" and "开始操作" (timed).
 class AddExtWindow {
   public:
-    explicit AddExtWindow(const BenchFolder& folder) : m_folder(folder) {
+    AddExtWindow(const BenchFolder& folder, tarvane::StateStore& state)
+        : m_folder(folder), m_state(state) {
         m_main.start();
         m_toolkit.click(Opt_AddExt);
         m_toolkit.type(Txt_Ext, u"bak");
@@ -193,13 +196,14 @@ class AddExtWindow {
 
   private:
     const BenchFolder& m_folder;
+    tarvane::StateStore& m_state;
     model::FailureSwitch m_failures;
     model::Toolkit m_toolkit{m_failures};
     Files m_files;
     model::Clock m_clock;
     model::Shell m_shell;
     model::CommonDialogs m_dialogs;
-    Frm_Main m_main{Platform{m_toolkit, m_files, m_clock, m_shell, m_dialogs}};
+    Frm_Main m_main{Platform{m_toolkit, m_files, m_clock, m_shell, m_dialogs, m_state}};
 };
 
 // (b) posix::Folder, held once for all the folder's renames, from the program's texts.
@@ -304,7 +308,8 @@ struct Contender {
 // `only`, when not empty, keeps that one contender (to trace or profile it alone).
 void measure(const std::string& root, int count, int runs, const std::string& only) {
     BenchFolder folder(root, count);
-    AddExtWindow window(folder);
+    bench::NoStateFolder none;
+    AddExtWindow window(folder, none);
     std::vector<Contender> contenders{
         {"addext", [&] { return window.search(), window.timeRun(); }, {}},
         {"folder", [&] { return timeHeldFolder(folder); }, {}},

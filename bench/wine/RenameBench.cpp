@@ -1,7 +1,8 @@
-// Times renameInPlace, and the add-extension run in the real window, beside two bare loops over
-// one folder of files under Wine: MoveFileExW, and the open-and-rename through a handle that
-// renameInPlace is built on. Prints the medians of a few runs and the ratios to MoveFileExW.
-// Self-timing: no benchmark library for mingw.
+// Times renameInPlace, and the add-extension run in the real window with and without its journal,
+// beside two bare loops over one folder of files under Wine: MoveFileExW, and the open-and-rename
+// through a handle that renameInPlace is built on. Prints the medians of a few runs and the
+// ratios to MoveFileExW and of the journalled run to the bare one. Self-timing: no benchmark
+// library for mingw.
 #include <windows.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "base/Failure.h"
+#include "bench/NoStateFolder.h"
 #include "bench/wine/Timing.h"
 #include "operations/AddExt.h"
 #include "platform/win32/Clock.h"
@@ -20,6 +22,7 @@
 #include "platform/win32/Files.h"
 #include "platform/win32/Rename.h"
 #include "platform/win32/Shell.h"
+#include "platform/win32/StateStore.h"
 #include "platform/win32/Toolkit.h"
 #include "window/Frm_Main.h"
 
@@ -52,6 +55,7 @@ class BenchFolder {
         ::GetTempPathW(MAX_PATH + 1, base);
         m_path = std::wstring(base) + L"tarvane-bench-" + std::to_wstring(::GetCurrentProcessId());
         m_ok = ::CreateDirectoryW(m_path.c_str(), nullptr) != 0;
+        m_statePath = m_path + L"-state\\";
         for (int i = 0; m_ok && i < count; ++i) {
             const std::wstring path = m_path + L"\\file-" + std::to_wstring(i) + L".dat";
             const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
@@ -70,6 +74,15 @@ class BenchFolder {
             ::DeleteFileW(m_new[i].c_str());
         }
         ::RemoveDirectoryW(m_path.c_str());
+        WIN32_FIND_DATAW found;
+        const HANDLE find = ::FindFirstFileW((m_statePath + L"*").c_str(), &found);
+        if (find != INVALID_HANDLE_VALUE) {
+            do {
+                ::DeleteFileW((m_statePath + found.cFileName).c_str());
+            } while (::FindNextFileW(find, &found));
+            ::FindClose(find);
+        }
+        ::RemoveDirectoryW(m_statePath.c_str());
     }
     BenchFolder(const BenchFolder&) = delete;
     BenchFolder& operator=(const BenchFolder&) = delete;
@@ -120,17 +133,21 @@ class BenchFolder {
     }
 
     // The add-extension run of the real window over the folder's entries, "bak" typed as the
-    // extension.
-    double timeAddExt() {
+    // extension, with its journal in a state folder of the benchmark's, or with none.
+    double timeAddExt(bool journalled) {
         if (!m_window) {
-            m_window = std::make_unique<Window>();
+            m_window = std::make_unique<Window>(m_statePath);
             for (const std::wstring& path : m_old) {
                 m_window->main.appendEntry(Text(path.begin(), path.end()));
             }
             m_window->main.setText(TextBox::Extension, u"bak");
+            // What a search of the folder records: the run renames only in the listed folder.
+            const Text folderText = Text(m_path.begin(), m_path.end()) + u'\\';
+            m_window->main.recordListing({folderText, Folder(folderText).identity()});
         }
         const double start = nowSeconds();
-        runAddExt(m_window->main, m_window->files);
+        runAddExt(m_window->main, m_window->files,
+                  journalled ? m_window->journal : m_window->noJournal);
         const double taken = nowSeconds() - start;
         m_ok = m_ok && m_window->toolkit.text(lbl_State) == u"操作完成！";
         return taken;
@@ -149,12 +166,17 @@ class BenchFolder {
         Clock clock;
         Shell shell;
         CommonDialogs dialogs;
-        Frm_Main main{Platform{toolkit, files, clock, shell, dialogs}};
-        Window() { main.start(); }
+        StateStore state;
+        bench::NoStateFolder none;
+        Frm_Main main{Platform{toolkit, files, clock, shell, dialogs, state}};
+        Journal journal{state};
+        Journal noJournal{none};
+        explicit Window(const std::wstring& stateFolder) : state(stateFolder) { main.start(); }
     };
 
     std::unique_ptr<Window> m_window;
     std::wstring m_path;
+    std::wstring m_statePath;
     std::vector<std::wstring> m_old;
     std::vector<std::wstring> m_new;
     bool m_ok = false;
@@ -166,6 +188,7 @@ int run(int count) {
     std::vector<double> bareHandle;
     std::vector<double> inPlace;
     std::vector<double> addExt;
+    std::vector<double> addExtBare;
     for (int run = 0; run < kRuns && folder.ok(); ++run) {
         // The bare loop first and last in turn, so that it does not always meet the warmer
         // folder.
@@ -177,8 +200,11 @@ int run(int count) {
         folder.restore();
         inPlace.push_back(folder.timeRenameInPlace());
         folder.restore();
-        addExt.push_back(folder.timeAddExt());
-        folder.restore();
+        // With and without the journal, in turns.
+        for (const bool journalled : {run % 2 == 0, run % 2 != 0}) {
+            (journalled ? addExt : addExtBare).push_back(folder.timeAddExt(journalled));
+            folder.restore();
+        }
         if (run % 2 != 0) {
             bare.push_back(folder.timeBareLoop());
             folder.restore();
@@ -192,13 +218,14 @@ int run(int count) {
     const double bareHandleMedian = median(bareHandle);
     const double inPlaceMedian = median(inPlace);
     const double addExtMedian = median(addExt);
+    const double addExtBareMedian = median(addExtBare);
     std::printf(
         "%d files, median of %d runs: MoveFileExW %.1f ms, handle open and rename %.1f ms "
         "(ratio %.3f), renameInPlace %.1f ms (ratio %.3f), add-extension run %.1f ms "
-        "(ratio %.3f)\n",
+        "(ratio %.3f), without its journal %.1f ms (journalled / bare %.3f)\n",
         count, kRuns, bareMedian * 1e3, bareHandleMedian * 1e3, bareHandleMedian / bareMedian,
         inPlaceMedian * 1e3, inPlaceMedian / bareMedian, addExtMedian * 1e3,
-        addExtMedian / bareMedian);
+        addExtMedian / bareMedian, addExtBareMedian * 1e3, addExtMedian / addExtBareMedian);
     return 0;
 }
 

@@ -20,6 +20,7 @@
 #include "platform/model/CommonDialogs.h"
 #include "platform/model/Files.h"
 #include "platform/model/Shell.h"
+#include "platform/model/StateStore.h"
 #include "platform/model/Toolkit.h"
 #include "tests/fuzz/Check.h"
 #include "tests/fuzz/FuzzInput.h"
@@ -395,7 +396,8 @@ class Session {
     model::Clock m_clock;
     model::Shell m_shell;
     model::CommonDialogs m_dialogs;
-    Frm_Main m_main{Platform{m_toolkit, m_files, m_clock, m_shell, m_dialogs}};
+    model::StateStore m_state{m_failures};
+    Frm_Main m_main{Platform{m_toolkit, m_files, m_clock, m_shell, m_dialogs, m_state}};
 
     std::vector<Text> m_folderTexts;
     std::map<Text, std::set<Text>> m_knownNames;

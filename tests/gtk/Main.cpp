@@ -1,6 +1,7 @@
 // The GTK tests' entry point: a stand-in web browser for this process alone (a desktop entry for
 // web addresses in a temporary XDG_DATA_HOME, chosen as the default in a temporary
-// XDG_CONFIG_HOME, whose program records its argument), then GTK on the display in DISPLAY.
+// XDG_CONFIG_HOME, whose program records its argument), the state folder in a temporary
+// XDG_STATE_HOME, then GTK on the display in DISPLAY.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -41,6 +42,8 @@ void installBrowserStandIn(const std::filesystem::path& root) {
               "x-scheme-handler/http=tarvane-test-browser.desktop\n");
     ::setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
+    // The runs' journals too, which the program keeps under XDG_STATE_HOME.
+    ::setenv("XDG_STATE_HOME", (root / "state").c_str(), 1);
 }
 
 }  // namespace
