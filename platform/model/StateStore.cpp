@@ -19,6 +19,9 @@ class StateStore::File final : public tarvane::StateFile {
         ++m_store.m_open;
     }
     ~File() override {
+        if (m_mapped) {
+            --m_node->mappings;
+        }
         if (m_node->lockHolder == this) {
             m_node->lockHolder = nullptr;
         }
@@ -28,12 +31,12 @@ class StateStore::File final : public tarvane::StateFile {
     File& operator=(const File&) = delete;
 
     std::uint64_t size() override {
-        m_store.m_failures.call(Op::StateRead);
+        m_store.call(Op::StateRead);
         return m_node->current.size();
     }
 
     std::size_t read(std::uint64_t offset, std::span<std::byte> bytes) override {
-        m_store.m_failures.call(Op::StateRead);
+        m_store.call(Op::StateRead);
         const std::vector<std::byte>& held = m_node->current;
         if (offset >= held.size()) {
             return 0;
@@ -45,7 +48,7 @@ class StateStore::File final : public tarvane::StateFile {
     }
 
     void write(std::uint64_t offset, std::span<const std::byte> bytes) override {
-        m_store.m_failures.call(Op::StateWrite);
+        m_store.call(Op::StateWrite);
         grow(offset + bytes.size());
         if (!bytes.empty()) {
             std::memcpy(m_node->current.data() + offset, bytes.data(), bytes.size());
@@ -53,27 +56,28 @@ class StateStore::File final : public tarvane::StateFile {
     }
 
     void extend(std::uint64_t bytes) override {
-        m_store.m_failures.call(Op::StateExtend);
+        m_store.call(Op::StateExtend);
         grow(bytes);
     }
 
     std::span<std::byte> map(std::size_t bytes) override {
-        m_store.m_failures.call(Op::StateMap);
-        if (m_node->mapped || bytes == 0 || bytes > m_node->current.size()) {
+        m_store.call(Op::StateMap);
+        if (m_mapped || bytes == 0 || bytes > m_node->current.size()) {
             throw Failure(kInvalidCallOrArgument);
         }
-        m_node->mapped = true;
+        m_mapped = true;
+        ++m_node->mappings;
         return {m_node->current.data(), bytes};
     }
 
     void flush() override {
-        m_store.m_failures.call(Op::StateFlush);
+        m_store.call(Op::StateFlush);
         m_node->durable = m_node->current;
         m_node->nameDurable = true;
     }
 
     bool tryLock() override {
-        m_store.m_failures.call(Op::StateLock);
+        m_store.call(Op::StateLock);
         if (m_node->lockHolder != nullptr && m_node->lockHolder != this) {
             return false;
         }
@@ -91,7 +95,7 @@ class StateStore::File final : public tarvane::StateFile {
             return;
         }
         // A mapping holds the buffer where it is.
-        if (m_node->mapped) {
+        if (m_node->mappings > 0) {
             throw Failure(kInvalidCallOrArgument);
         }
         if (m_store.m_capacity &&
@@ -103,7 +107,15 @@ class StateStore::File final : public tarvane::StateFile {
 
     StateStore& m_store;
     std::shared_ptr<Node> m_node;
+    bool m_mapped = false;
 };
+
+void StateStore::call(Op op) {
+    m_failures.call(op);
+    if (m_down) {
+        throw Failure(kInvalidCallOrArgument);
+    }
+}
 
 std::uint64_t StateStore::bytesHeld() const {
     std::uint64_t total = 0;
@@ -114,7 +126,7 @@ std::uint64_t StateStore::bytesHeld() const {
 }
 
 std::vector<StateFileInfo> StateStore::list() {
-    m_failures.call(Op::StateList);
+    call(Op::StateList);
     std::vector<StateFileInfo> files;
     for (const auto& [name, node] : m_nodes) {
         files.push_back({name, node->current.size()});
@@ -123,7 +135,7 @@ std::vector<StateFileInfo> StateStore::list() {
 }
 
 std::unique_ptr<tarvane::StateFile> StateStore::create(TextView name) {
-    m_failures.call(Op::StateCreate);
+    call(Op::StateCreate);
     if (!isPlainName(name, kWindowsSeparators)) {
         throw Failure(kBadFileName);
     }
@@ -139,7 +151,7 @@ std::unique_ptr<tarvane::StateFile> StateStore::create(TextView name) {
 }
 
 std::unique_ptr<tarvane::StateFile> StateStore::open(TextView name) {
-    m_failures.call(Op::StateOpen);
+    call(Op::StateOpen);
     const auto found = m_nodes.find(name);
     if (found == m_nodes.end()) {
         throw Failure(kNoStateFile);
@@ -148,7 +160,7 @@ std::unique_ptr<tarvane::StateFile> StateStore::open(TextView name) {
 }
 
 void StateStore::remove(TextView name) {
-    m_failures.call(Op::StateRemove);
+    call(Op::StateRemove);
     if (m_readOnly) {
         throw Failure(kAccessDenied);
     }
@@ -166,6 +178,7 @@ std::uint64_t StateStore::milliseconds() {
 }
 
 void StateStore::kill() {
+    m_down = true;
     for (auto& [name, node] : m_nodes) {
         auto survivor = std::make_shared<Node>();
         survivor->current = node->current;
@@ -176,6 +189,7 @@ void StateStore::kill() {
 }
 
 void StateStore::powerCut() {
+    m_down = true;
     for (auto it = m_nodes.begin(); it != m_nodes.end();) {
         if (!it->second->nameDurable) {
             it = m_nodes.erase(it);
@@ -191,6 +205,7 @@ void StateStore::powerCut() {
 }
 
 void StateStore::powerCutKeeping(std::uint32_t seed) {
+    m_down = true;
     std::uint32_t state = seed * 2654435761u + 1;
     auto coin = [&] {
         state ^= state << 13;

@@ -33,8 +33,9 @@ class StateStore final : public tarvane::StateStore {
     // The test's clock: each reading returns the time and then moves it on by the step.
     std::uint64_t milliseconds() override;
 
-    // What happens to the machine. Files open before either are cut off from the folder:
-    // whatever is done through them afterwards reaches nothing.
+    // What happens to the machine. After each the process that used the folder is gone: every
+    // call fails until restart(), and files open before it are cut off from the folder, so
+    // that nothing done through them afterwards reaches it.
     // The process dies: every file keeps all that was written and stored into its mapping;
     // locks go; what was not flushed is still not durable.
     void kill();
@@ -43,6 +44,8 @@ class StateStore final : public tarvane::StateStore {
     // The power goes after the system wrote some of what was not flushed: each 4 KiB page of a
     // file, its size and a name never flushed kept or lost by a pseudo-random choice.
     void powerCutKeeping(std::uint32_t seed);
+    // A new process starts and uses the folder.
+    void restart() { m_down = false; }
 
     // A folder where nothing can be created, written or removed.
     void setReadOnly(bool readOnly) { m_readOnly = readOnly; }
@@ -68,9 +71,11 @@ class StateStore final : public tarvane::StateStore {
         std::vector<std::byte> durable;
         bool nameDurable = false;
         const void* lockHolder = nullptr;
-        bool mapped = false;
+        int mappings = 0;  // open mappings, which hold the buffer in place
     };
     std::uint64_t bytesHeld() const;
+    // Counts the call and fails it as the switches say, or always while the process is gone.
+    void call(Op op);
 
     FailureSwitch& m_failures;
     std::map<Text, std::shared_ptr<Node>, std::less<>> m_nodes;
@@ -79,6 +84,7 @@ class StateStore final : public tarvane::StateStore {
     std::uint64_t m_step = 0;
     int m_open = 0;
     bool m_readOnly = false;
+    bool m_down = false;
 };
 
 }  // namespace tarvane::model
