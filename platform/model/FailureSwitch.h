@@ -59,8 +59,15 @@ class FailureSwitch {
     void runOn(Op op, long long k, std::function<void()> action) {
         m_actions[op] = Action{m_calls[op] + k, std::move(action)};
     }
+    // The process that makes the calls is gone (killed): every call fails until resume().
+    void halt() { m_halted = true; }
+    void resume() { m_halted = false; }
+
     // Counts one call of `op` and throws if it is the armed one.
     void call(Op op) {
+        if (m_halted) {
+            throw Failure(u"进程已结束");
+        }
         const long long n = ++m_calls[op];
         if (auto action = m_actions.find(op);
             action != m_actions.end() && action->second.call == n) {
@@ -92,6 +99,7 @@ class FailureSwitch {
     std::map<Op, long long> m_calls;
     std::map<Op, Armed> m_armed;
     std::map<Op, Action> m_actions;
+    bool m_halted = false;
 };
 
 }  // namespace tarvane::model
