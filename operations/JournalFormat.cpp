@@ -39,32 +39,42 @@ constexpr std::size_t kSlotCrcAt = 28;
 constexpr std::uint64_t kMaxPlanBytes = std::uint64_t{1} << 40;
 constexpr std::uint64_t kFixedPlanBytes = 4 + 16 + 4;
 
+// Little-endian numbers; a plain copy where the machine is little-endian itself.
+template <class Number>
+void put(std::byte* at, Number value) {
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(at, &value, sizeof value);
+    } else {
+        for (std::size_t i = 0; i < sizeof value; ++i) {
+            at[i] = static_cast<std::byte>(value >> (8 * i));
+        }
+    }
+}
+
+template <class Number>
+Number get(const std::byte* at) {
+    Number value = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(&value, at, sizeof value);
+    } else {
+        for (std::size_t i = sizeof value; i-- > 0;) {
+            value = static_cast<Number>((value << 8) | static_cast<std::uint8_t>(at[i]));
+        }
+    }
+    return value;
+}
+
 void put32(std::byte* at, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i) {
-        at[i] = static_cast<std::byte>(value >> (8 * i));
-    }
+    put(at, value);
 }
-
 void put64(std::byte* at, std::uint64_t value) {
-    for (int i = 0; i < 8; ++i) {
-        at[i] = static_cast<std::byte>(value >> (8 * i));
-    }
+    put(at, value);
 }
-
 std::uint32_t get32(const std::byte* at) {
-    std::uint32_t value = 0;
-    for (int i = 3; i >= 0; --i) {
-        value = (value << 8) | static_cast<std::uint8_t>(at[i]);
-    }
-    return value;
+    return get<std::uint32_t>(at);
 }
-
 std::uint64_t get64(const std::byte* at) {
-    std::uint64_t value = 0;
-    for (int i = 7; i >= 0; --i) {
-        value = (value << 8) | static_cast<std::uint8_t>(at[i]);
-    }
-    return value;
+    return get<std::uint64_t>(at);
 }
 
 bool holdsTag(const std::byte* at, const char (&tag)[4]) {

@@ -155,8 +155,9 @@ int removeWhileItNames(int folder, const std::string& name, Identity identity) {
 // moved or replaced meanwhile is not followed.
 class CheckedEntry {
   public:
-    CheckedEntry(int folder, std::string oldName, std::string newName)
-        : m_folder(folder), m_oldName(std::move(oldName)), m_newName(std::move(newName)) {
+    // Both names must live as long as the entry.
+    CheckedEntry(int folder, const std::string& oldName, const std::string& newName)
+        : m_folder(folder), m_oldName(oldName), m_newName(newName) {
         struct stat status;
         if (::fstatat(this->folder(), m_oldName.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
             throwSystemFailure(errno);
@@ -242,8 +243,8 @@ class CheckedEntry {
     int folder() const noexcept { return m_folder; }
 
     int m_folder;
-    std::string m_oldName;
-    std::string m_newName;
+    const std::string& m_oldName;
+    const std::string& m_newName;
     Identity m_identity;
 };
 
@@ -276,7 +277,9 @@ void Folder::rename(TextView name, TextView newName, RenameWitness* witness) {
     if (!isPlainName(name, kPosixSeparators) || !isPlainName(newName, kPosixSeparators)) {
         throw Failure(kBadFileName);
     }
-    const CheckedEntry entry(m_fd, kernelPath(name), kernelPath(newName));
+    kernelPathInto(name, m_oldBytes);
+    kernelPathInto(newName, m_newBytes);
+    const CheckedEntry entry(m_fd, m_oldBytes, m_newBytes);
     if (witness != nullptr) {
         witness->aboutToRename({static_cast<std::uint64_t>(entry.identity().device),
                                 static_cast<std::uint64_t>(entry.identity().inode)});

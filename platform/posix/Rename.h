@@ -3,6 +3,8 @@
 // text only; no toolkit.
 #pragma once
 
+#include <string>
+
 #include "base/Text.h"
 #include "platform/Files.h"
 
@@ -48,6 +50,8 @@ class Folder final : public HeldFolder {
     int m_fd = -1;
     FolderIdentity m_identity;
     RenameStrategy m_start;
+    // The kernel's bytes of the two names of the rename under way, their memory used again.
+    std::string m_oldBytes, m_newBytes;
 };
 
 // One rename by paths, for tests and benchmarks: the folder part of `from` (up to its last
