@@ -210,6 +210,9 @@ void Journal::prune() noexcept {
 
 RunJournal::RunJournal(Journal& journal, const journal::Plan& plan)
     : m_journal(journal), m_store(journal.m_store), m_layout(journal::layoutOf(plan)) {
+    if (plan.names.size() == 0) {
+        return;  // nothing to rename, nothing to journal
+    }
     try {
         const std::vector<Journal::RunFile> runs = journal.runFiles();
         std::uint64_t number = runs.empty() ? 1 : runs.front().number + 1;

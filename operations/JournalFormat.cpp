@@ -321,10 +321,19 @@ std::optional<RunEnd> readRunEnd(std::span<const std::byte> file, const Layout& 
         return std::nullopt;
     }
     const RunEnd end{static_cast<Outcome>(get32(slot + 4)), get32(slot + 8)};
-    const bool fits = end.outcome == Outcome::Done
-                          ? end.at == layout.entries
-                          : (end.outcome == Outcome::Failed || end.outcome == Outcome::Stopped) &&
-                                end.at < layout.entries;
+    // A failing entry is in the plan; one that stopped the run was not read into it.
+    bool fits = false;
+    switch (end.outcome) {
+        case Outcome::Done:
+            fits = end.at == layout.entries;
+            break;
+        case Outcome::Failed:
+            fits = end.at < layout.entries;
+            break;
+        case Outcome::Stopped:
+            fits = end.at <= layout.entries;
+            break;
+    }
     return fits ? std::optional(end) : std::nullopt;
 }
 

@@ -54,7 +54,8 @@ struct Plan {
 
 // How a run ended. Done: every entry renamed (`at` is the number of entries). Failed: the
 // rename of entry `at` failed, the ones before it done. Stopped: the run ended before entry
-// `at` without trying it (an entry it could not read or refused), the ones before it done.
+// `at` without trying it (an entry it could not read or refused, which the plan then ends
+// before), the ones before it done.
 enum class Outcome : std::uint32_t { Done = 1, Failed = 2, Stopped = 3 };
 
 struct RunEnd {

@@ -25,12 +25,32 @@ namespace tarvane::posix {
 
 namespace {
 
-// Makes `path` and every missing folder above it, each with mode 0700.
+// Makes `path` durable in its folder: fsync of the folder that holds it.
+void syncParentOf(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    const std::string parent = slash == 0 ? "/" : path.substr(0, slash);
+    const int folder = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) {
+        throwSystemFailure(errno);
+    }
+    const int synced = ::fsync(folder);
+    const int error = errno;
+    ::close(folder);
+    if (synced != 0) {
+        throwSystemFailure(error);
+    }
+}
+
+// Makes `path` and every missing folder above it, each with mode 0700 and durable in its parent.
 void makeFolders(const std::string& path) {
     for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
         const std::string part = path.substr(0, slash);
-        if (!part.empty() && ::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
-            throwSystemFailure(errno);
+        if (!part.empty()) {
+            if (::mkdir(part.c_str(), 0700) == 0) {
+                syncParentOf(part);
+            } else if (errno != EEXIST) {
+                throwSystemFailure(errno);
+            }
         }
         if (slash == std::string::npos) {
             return;

@@ -67,10 +67,15 @@ TEST(JournalFormat, AnEndThatDoesNotFitTheEntriesIsNoEnd) {
         RunEnd end;
         bool valid;
     } cases[] = {
-        {{Outcome::Done, 7}, true},     {{Outcome::Done, 3}, false},
-        {{Outcome::Failed, 0}, true},   {{Outcome::Failed, 6}, true},
-        {{Outcome::Failed, 7}, false},  {{Outcome::Stopped, 4}, true},
-        {{Outcome::Stopped, 7}, false}, {{static_cast<Outcome>(4), 1}, false},
+        {{Outcome::Done, 7}, true},
+        {{Outcome::Done, 3}, false},
+        {{Outcome::Failed, 0}, true},
+        {{Outcome::Failed, 6}, true},
+        {{Outcome::Failed, 7}, false},
+        {{Outcome::Stopped, 4}, true},
+        {{Outcome::Stopped, 7}, true},
+        {{Outcome::Stopped, 8}, false},
+        {{static_cast<Outcome>(4), 1}, false},
     };
     for (const auto& c : cases) {
         const std::optional<Contents> read = readJournal(fileOf(plan, 2, c.end));

@@ -81,6 +81,34 @@ TEST_F(Undo, NothingToUndoWhenNoRunRenamedAFile) {
     EXPECT_EQ(machine.files.renames().size(), renames);
 }
 
+TEST_F(Undo, ARunThatFailedOrStoppedMidwayIsUndoneAsFarAsItGot) {
+    const struct {
+        const char* what;
+        model::Op op;  // fails at its third call in the run
+    } cases[] = {
+        {"the third rename failed", model::Op::Rename},
+        {"the third entry could not be read", model::Op::GetItem},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Machine fresh;
+        fresh.files.addFolder(kPhotos, numberedFiles(5));
+        const Tree before = fresh.files.tree();
+        JournalWindow window(fresh);
+        window.search(u"C:\\Photos");
+        window.toolkit.click(Opt_AddExt);
+        window.toolkit.type(Txt_Ext, u"bak");
+        fresh.failures.failOn(c.op, 3);
+        window.toolkit.click(Btn_Start);
+        ASSERT_EQ(window.status(), texts::kOperationFailed);
+        ASSERT_EQ(fresh.files.tree(), renamedIn(before, kPhotos, 0, 2, u"bak"));
+        EXPECT_EQ(window.menu(), offering(kPhotos, 2));
+        window.undo();
+        EXPECT_EQ(window.status(), undoDone(2));
+        EXPECT_EQ(fresh.files.tree(), before);
+    }
+}
+
 TEST_F(Undo, TakesTheNewestRunFirstAcrossWindowsAndStarts) {
     machine.files.addFolder(u"C:\\Other\\", numberedFiles(2));
     const Tree beforeOther = tree();
