@@ -167,12 +167,15 @@ TEST(JournalOverRealFolders, AnUndoStopsAtTheFileAnotherProgramChanged) {
              check(::rename((f + "/b c.txt.bak").c_str(), (f + "/moved").c_str()) == 0, "rename");
          },
          kRenamedFileGone},
+        // Saved over by rename(2), as editors save: the new file is made while the renamed one
+        // still exists, so it has an inode of its own. (A file made after the renamed one was
+        // removed may be given its inode number again, and then passes for it.)
         {"replaced by another file",
          [](const std::string& f) {
-             check(::unlink((f + "/b c.txt.bak").c_str()) == 0, "unlink");
-             const int fd = ::open((f + "/b c.txt.bak").c_str(), O_CREAT | O_WRONLY, 0644);
+             const int fd = ::open((f + "/saved").c_str(), O_CREAT | O_WRONLY, 0644);
              check(fd >= 0, "create");
              ::close(fd);
+             check(::rename((f + "/saved").c_str(), (f + "/b c.txt.bak").c_str()) == 0, "rename");
          },
          kNotTheRenamedFile},
         {"its old name taken",
