@@ -12,6 +12,7 @@
 #include "platform/posix/Clock.h"
 #include "platform/posix/ExecutableFolder.h"
 #include "platform/posix/Files.h"
+#include "platform/posix/StateStore.h"
 #include "window/Frm_Main.h"
 
 namespace {
@@ -52,7 +53,8 @@ int main() {
         tarvane::posix::Clock clock;
         tarvane::gtk::Shell shell(toolkit);
         tarvane::gtk::CommonDialogs dialogs(toolkit);
-        tarvane::Frm_Main window(tarvane::Platform{toolkit, files, clock, shell, dialogs});
+        tarvane::posix::StateStore state;
+        tarvane::Frm_Main window(tarvane::Platform{toolkit, files, clock, shell, dialogs, state});
         window.start();
         return toolkit.run();
     } catch (...) {

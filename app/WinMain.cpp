@@ -6,6 +6,7 @@
 #include "platform/win32/CommonDialogs.h"
 #include "platform/win32/Files.h"
 #include "platform/win32/Shell.h"
+#include "platform/win32/StateStore.h"
 #include "platform/win32/Toolkit.h"
 #include "window/Frm_Main.h"
 
@@ -18,7 +19,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
         tarvane::win32::Clock clock;
         tarvane::win32::Shell shell;
         tarvane::win32::CommonDialogs dialogs;
-        tarvane::Frm_Main window(tarvane::Platform{toolkit, files, clock, shell, dialogs});
+        tarvane::win32::StateStore state;
+        tarvane::Frm_Main window(tarvane::Platform{toolkit, files, clock, shell, dialogs, state});
         window.start();
         return toolkit.run();
     } catch (...) {

@@ -28,8 +28,22 @@ bool isEntryName(TextView name) {
 }
 
 bool isPlainName(TextView name, TextView separators) {
-    return isEntryName(name) && name.find_first_of(separators) == TextView::npos &&
-           name.find(u'\0') == TextView::npos;
+    if (!isEntryName(name)) {
+        return false;
+    }
+    // One pass with the one or two separators a file system has: a run asks this of every
+    // name, and find_first_of looks each unit up in the set by a call of its own.
+    if (separators.size() <= 2) {
+        const char16_t first = separators.empty() ? u'\0' : separators[0];
+        const char16_t second = separators.size() < 2 ? first : separators[1];
+        for (const char16_t unit : name) {
+            if (unit == u'\0' || unit == first || unit == second) {
+                return false;
+            }
+        }
+        return true;
+    }
+    return name.find_first_of(separators) == TextView::npos && name.find(u'\0') == TextView::npos;
 }
 
 TextView nameInFolder(TextView entry, TextView folder, TextView separators) {

@@ -33,6 +33,8 @@ inline constexpr char16_t kUndoMenuClose[] = u"个文件）";
 inline constexpr char16_t kUndoDonePrefix[] = u"撤销完成！共";
 inline constexpr char16_t kUndoDoneSuffix[] = u"个文件";
 inline constexpr char16_t kUndoFailedPrefix[] = u"撤销出错！(";
+// Between what stopped an undo and the file or folder it stopped at.
+inline constexpr char16_t kUndoFailedBetween[] = u"：";
 inline constexpr char16_t kUndoFailedSuffix[] = u")";
 inline constexpr char16_t kNothingToUndo[] = u"没有可撤销的操作";
 
@@ -61,6 +63,12 @@ inline constexpr char16_t kChangedWhileRenaming[] = u"文件在重命名时被�
 inline constexpr char16_t kFolderReplaced[] = u"文件夹已不是搜索时的文件夹";
 inline constexpr char16_t kNotListed[] = u"文件不在搜索结果中";
 inline constexpr char16_t kPathTooLong[] = u"路径过长";
+// Why an undo cannot give a file its old name back.
+inline constexpr char16_t kRenamedFileGone[] = u"重命名后的文件已不在";
+inline constexpr char16_t kNotTheRenamedFile[] = u"已不是当时重命名的文件";
+inline constexpr char16_t kOldNameTaken[] = u"原来的文件名已被占用";
+inline constexpr char16_t kRecordLost[] = u"这个文件的重命名记录已丢失";
+inline constexpr char16_t kUndoBusy[] = u"这次添加后缀正在另一个窗口中进行或撤销";
 inline constexpr char16_t kSystemErrorPrefix[] = u"系统错误 ";
 
 }  // namespace tarvane

@@ -35,6 +35,26 @@ struct FolderIdentity {
     bool operator==(const FolderIdentity&) const = default;
 };
 
+// Which file an entry is, as the system tells files apart: the device or volume and the file's
+// own number on it (Linux: st_dev and st_ino; Windows: the volume serial number and the file
+// ID). A file keeps it when it is renamed.
+struct FileIdentity {
+    std::uint64_t volume = 0;
+    std::uint64_t object = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+// Told which file a rename is about to rename, after the rename's checks and before the system
+// renames it: a journal records it there, before the rename can have happened.
+class RenameWitness {
+  public:
+    // May throw (Failure) to refuse the rename, which then changes nothing.
+    virtual void aboutToRename(const FileIdentity& file) = 0;
+
+  protected:
+    ~RenameWitness() = default;
+};
+
 // One folder held open for a run of renames. Every rename resolves its names relative to the
 // held folder, never by path again, so a folder moved or replaced meanwhile is not followed.
 class HeldFolder {
@@ -43,8 +63,15 @@ class HeldFolder {
     // Gives the entry `name` of the held folder the name `newName`, in place: contents and
     // flags kept, never an overwrite, never a folder, a link renamed itself, nothing changed on
     // failure (Failure). Both must be plain names of this folder: no separator, not empty, not
-    // "." or "..", and a name the platform lets a name hold.
-    virtual void rename(TextView name, TextView newName) = 0;
+    // "." or "..", and a name the platform lets a name hold. `witness`, when given, is told
+    // the file's identity once the checks have passed, before the file is renamed.
+    virtual void rename(TextView name, TextView newName, RenameWitness* witness = nullptr) = 0;
+    // What the entry `name` of the held folder is now (a link itself, not its target), or
+    // nothing when the name names nothing there.
+    virtual std::optional<FileIdentity> identify(TextView name) = 0;
+    // Makes the renames done in the folder durable, so that they outlast a power cut; where the
+    // system offers no way for a folder, it does nothing.
+    virtual void flush() = 0;
 };
 
 class Files {

@@ -8,6 +8,7 @@
 #include "operations/AddExt.h"
 #include "operations/ReplaceStr.h"
 #include "operations/Search.h"
+#include "operations/Undo.h"
 #include "window/Browse.h"
 #include "window/Clock.h"
 #include "window/Links.h"
@@ -38,7 +39,8 @@ Frm_Main::Frm_Main(Platform platform)
       m_clock(platform.clock),
       m_shell(platform.shell),
       m_dialogs(platform.dialogs),
-      m_listing(platform.files) {}
+      m_listing(platform.files),
+      m_journal(platform.state) {}
 
 void Frm_Main::start() {
     m_toolkit.createWindow(kMainWindow, kControls, *this);
@@ -117,12 +119,22 @@ void Frm_Main::onCloseRequest() {
 }
 
 MenuItem Frm_Main::listMenuItem() {
-    // Nothing to undo until runs are journalled.
+    // Read from the state folder each time the menu opens: another window may have run or
+    // undone since. A folder that cannot be read offers nothing.
+    try {
+        if (const std::optional<UndoOffer> offer = m_journal.offer()) {
+            return MenuItem{Text(texts::kUndoMenu) + texts::kUndoMenuOpen + offer->folder +
+                                texts::kUndoMenuBetween + decimal(offer->files) +
+                                texts::kUndoMenuClose,
+                            true};
+        }
+    } catch (...) {
+    }
     return MenuItem{Text(texts::kUndoMenu), false};
 }
 
 void Frm_Main::onUndo() {
-    runHandler([&] { showStatus(*this, texts::kNothingToUndo); });
+    runHandler([&] { Do_Undo(); });
 }
 
 void Frm_Main::requestClose() {
@@ -162,7 +174,11 @@ void Frm_Main::Btn_Start_Click() {
 }
 
 void Frm_Main::Do_AddExt() {
-    runAddExt(*this, m_files);
+    runAddExt(*this, m_files, m_journal);
+}
+
+void Frm_Main::Do_Undo() {
+    runUndo(*this, m_files, m_journal);
 }
 
 void Frm_Main::Do_ReplaceStr() {

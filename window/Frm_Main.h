@@ -6,11 +6,13 @@
 #include <unordered_set>
 
 #include "operations/FolderListing.h"
+#include "operations/Journal.h"
 #include "operations/WindowOps.h"
 #include "platform/Clock.h"
 #include "platform/CommonDialogs.h"
 #include "platform/Files.h"
 #include "platform/Shell.h"
+#include "platform/StateStore.h"
 #include "platform/Toolkit.h"
 #include "window/Controls.h"
 
@@ -26,6 +28,8 @@ struct Platform {
     Clock& clock;
     Shell& shell;
     CommonDialogs& dialogs;
+    // The user's state folder, where every add-extension run leaves its journal.
+    StateStore& state;
 };
 
 class Frm_Main final : private WindowEvents, public WindowOps {
@@ -79,6 +83,7 @@ class Frm_Main final : private WindowEvents, public WindowOps {
 
     void Do_AddExt();
     void Do_ReplaceStr();
+    void Do_Undo();
 
     // Runs one handler: nothing escapes it, and a close asked for inside it takes effect when
     // the outermost handler has returned.
@@ -93,6 +98,8 @@ class Frm_Main final : private WindowEvents, public WindowOps {
     Shell& m_shell;
     CommonDialogs& m_dialogs;
     FolderListing m_listing;
+    // The runs of this window and every other, and what this window refuses to undo.
+    Journal m_journal;
     // What the listing that filled Lst_Result listed: the only folder add extension renames in.
     ListingRecord m_listingRecord;
     // Every name that listing yielded, as the program's own renames have renamed them since.

@@ -30,6 +30,7 @@
 #include "platform/gtk/Toolkit.h"
 #include "platform/posix/Clock.h"
 #include "platform/posix/Files.h"
+#include "platform/posix/StateStore.h"
 #include "tests/gtk/WidgetLookup.h"
 #include "window/Controls.h"
 #include "window/Frm_Main.h"
@@ -159,7 +160,10 @@ struct Program {
     posix::Clock clock;
     gtk::Shell shell{toolkit};
     gtk::CommonDialogs dialogs{toolkit};
-    Frm_Main window{Platform{toolkit, files, clock, shell, dialogs}};
+    // The runs' journals in a folder of their own, removed at the end.
+    posix::TempFolder stateFolder;
+    posix::StateStore state{stateFolder.path()};
+    Frm_Main window{Platform{toolkit, files, clock, shell, dialogs, state}};
 
     Program() : Program(true) {}
     // Without settling: for the start-up's time, which ends when the window is mapped.

@@ -1,6 +1,7 @@
 // Times the add-extension run (the real window on the in-memory toolkit, the real Linux file
-// layer), posix::Folder renames, and mmv and the perl rename beside the bare renameat2 loop, in
-// turns within one run, on tmpfs and on the disk. Linux only; depends on no toolkit.
+// layer) with its journal in a real state folder and without one, its undo, posix::Folder renames,
+// and mmv and the perl rename beside the bare renameat2 loop and the safe floor, in turns within
+// one run, on tmpfs and on the disk. Linux only; depends on no toolkit.
 #include <dirent.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -25,12 +26,14 @@
 
 #include "base/Failure.h"
 #include "base/Texts.h"
+#include "bench/NoStateFolder.h"
 #include "platform/model/Clock.h"
 #include "platform/model/CommonDialogs.h"
 #include "platform/model/Shell.h"
 #include "platform/model/Toolkit.h"
 #include "platform/posix/Files.h"
 #include "platform/posix/Rename.h"
+#include "platform/posix/StateStore.h"
 #include "tests/posix/TempFolder.h"
 #include "window/Controls.h"
 #include "window/Frm_Main.h"
@@ -120,6 +123,19 @@ class BenchFolder {
     const std::vector<Text>& oldTexts() const { return m_oldTexts; }
     const std::vector<Text>& newTexts() const { return m_newTexts; }
 
+    // Checks that every file has its old name and nothing else is there: what an undo leaves.
+    void checkOriginal(const char* contender) const {
+        for (const std::string& name : m_oldNames) {
+            struct stat status;
+            if (::fstatat(m_fd, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+                fail(std::string(contender) + " left " + name + " missing");
+            }
+        }
+        if (entries() != m_count) {
+            failPlain(std::string(contender) + " left other entries behind");
+        }
+    }
+
     // Gives every file its old name back, outside the timed region; this is also the check that
     // the timed contender renamed every file, and nothing else, to name + ".bak".
     void restore(const char* contender) const {
@@ -167,7 +183,8 @@ class BenchFolder {
 // the folder typed and searched (not timed), then "添加后缀" with "bak" and "开始操作" (timed).
 class AddExtWindow {
   public:
-    explicit AddExtWindow(const BenchFolder& folder) : m_folder(folder) {
+    AddExtWindow(const BenchFolder& folder, tarvane::StateStore& state)
+        : m_folder(folder), m_state(state) {
         m_main.start();
         m_toolkit.click(Opt_AddExt);
         m_toolkit.type(Txt_Ext, u"bak");
@@ -191,15 +208,28 @@ class AddExtWindow {
         return taken;
     }
 
+    // The undo of the run before, as the list's menu item runs it.
+    double timeUndo() {
+        const auto start = std::chrono::steady_clock::now();
+        ((WindowEvents&)m_main).onUndo();
+        const double taken = seconds(start);
+        if (m_toolkit.control(lbl_State).text !=
+            Text(texts::kUndoDonePrefix) + decimal(m_folder.count()) + texts::kUndoDoneSuffix) {
+            failPlain("the undo failed: " + utf8FromText(m_toolkit.control(lbl_State).text));
+        }
+        return taken;
+    }
+
   private:
     const BenchFolder& m_folder;
+    tarvane::StateStore& m_state;
     model::FailureSwitch m_failures;
     model::Toolkit m_toolkit{m_failures};
     Files m_files;
     model::Clock m_clock;
     model::Shell m_shell;
     model::CommonDialogs m_dialogs;
-    Frm_Main m_main{Platform{m_toolkit, m_files, m_clock, m_shell, m_dialogs}};
+    Frm_Main m_main{Platform{m_toolkit, m_files, m_clock, m_shell, m_dialogs, m_state}};
 };
 
 // (b) posix::Folder, held once for all the folder's renames, from the program's texts.
@@ -297,6 +327,8 @@ struct Contender {
     const char* name;
     std::function<double()> time;
     std::vector<double> times;
+    // An undo leaves the old names itself.
+    bool restores = false;
 };
 
 // One root and one size: every contender once per round, in an order that moves on by one
@@ -304,9 +336,17 @@ struct Contender {
 // `only`, when not empty, keeps that one contender (to trace or profile it alone).
 void measure(const std::string& root, int count, int runs, const std::string& only) {
     BenchFolder folder(root, count);
-    AddExtWindow window(folder);
+    // The journal's folder on the same file system as the renamed one, made as the tests make
+    // their temporary folders, removed at the end.
+    const posix::TempFolder stateFolder;
+    StateStore state(stateFolder.path());
+    bench::NoStateFolder none;
+    AddExtWindow window(folder, state);
+    AddExtWindow bare(folder, none);
     std::vector<Contender> contenders{
         {"addext", [&] { return window.search(), window.timeRun(); }, {}},
+        {"nojrnl", [&] { return bare.search(), bare.timeRun(); }, {}},
+        {"undo", [&] { return window.search(), window.timeRun(), window.timeUndo(); }, {}, true},
         {"folder", [&] { return timeHeldFolder(folder); }, {}},
         {"floor", [&] { return timeFloor(folder); }, {}},
         {"checked", [&] { return timeCheckedFloor(folder); }, {}},
@@ -324,7 +364,11 @@ void measure(const std::string& root, int count, int runs, const std::string& on
         for (std::size_t turn = 0; turn < n; ++turn) {
             Contender& contender = contenders[(turn + static_cast<std::size_t>(run)) % n];
             contender.times.push_back(contender.time());
-            folder.restore(contender.name);
+            if (contender.restores) {
+                folder.checkOriginal(contender.name);
+            } else {
+                folder.restore(contender.name);
+            }
         }
     }
     std::vector<double> medians;
@@ -337,10 +381,11 @@ void measure(const std::string& root, int count, int runs, const std::string& on
         std::printf(" ms %s\n", contenders[0].name);
         return;
     }
-    const double addExt = medians[0], held = medians[1], floor = medians[2], checked = medians[3],
-                 mmv = medians[4], perl = medians[5];
-    std::printf(" | %6.0f %6.0f | %6.2fx %6.2fx %6.2fx %6.2fx %6.2fx\n", addExt / count * 1e9,
-                floor / count * 1e9, addExt / floor, held / floor, checked / floor, addExt / mmv,
+    const double addExt = medians[0], bareRun = medians[1], undo = medians[2], held = medians[3],
+                 floor = medians[4], checked = medians[5], mmv = medians[6], perl = medians[7];
+    std::printf(" | %6.0f %6.0f | %6.3fx %6.3fx %6.3fx %6.2fx %6.2fx %6.2fx %6.2fx %6.2fx\n",
+                addExt / count * 1e9, floor / count * 1e9, addExt / bareRun, undo / addExt,
+                addExt / checked, bareRun / checked, addExt / floor, held / floor, addExt / mmv,
                 addExt / perl);
 }
 
@@ -378,15 +423,20 @@ int main(int argc, char** argv) {
     }
     std::printf("Medians of %d turns each, in ms; per-file ns; ratios of the medians.\n", runs);
     std::printf(
-        "addext: the add-extension run in the window; folder: posix::Folder held once;\n"
-        "floor: bare renameat2(RENAME_NOREPLACE); checked: fstatat + renameat2 + fstatat "
-        "bare;\nmmv '*' '#1.bak' and rename 's/$/.bak/' NAMES..., spawn to exit.\n");
+        "addext: the add-extension run in the window, journalled in a state folder on the same\n"
+        "file system; nojrnl: the same run without a journal; undo: the undo of the journalled\n"
+        "run; folder: posix::Folder held once; floor: bare renameat2(RENAME_NOREPLACE); checked\n"
+        "(the safe floor): fstatat + renameat2 + fstatat bare; mmv '*' '#1.bak' and\n"
+        "rename 's/$/.bak/' NAMES..., spawn to exit.\n");
     try {
         for (const std::string& root : roots) {
             std::printf("\n%s (%s)\n", root.c_str(), fileSystemOf(root).c_str());
-            std::printf("%-7s %9s %9s %9s %9s %9s %9s | %6s %6s | %7s %7s %7s %7s %7s\n", "files",
-                        "addext", "folder", "floor", "checked", "mmv", "rename", "ns/add", "ns/flr",
-                        "add/flr", "fld/flr", "chk/flr", "add/mmv", "add/ren");
+            std::printf(
+                "%-7s %9s %9s %9s %9s %9s %9s %9s %9s | %6s %6s | %7s %7s %7s %7s %7s %7s "
+                "%7s %7s\n",
+                "files", "addext", "nojrnl", "undo", "folder", "floor", "checked", "mmv", "rename",
+                "ns/add", "ns/flr", "add/noj", "und/add", "add/chk", "noj/chk", "add/flr",
+                "fld/flr", "add/mmv", "add/ren");
             for (int size : sizes) {
                 measure(root, size, runs, only);
                 std::fflush(stdout);

@@ -23,6 +23,7 @@
 #include "platform/model/Clock.h"
 #include "platform/model/CommonDialogs.h"
 #include "platform/model/Shell.h"
+#include "platform/model/StateStore.h"
 #include "platform/model/Toolkit.h"
 #include "platform/posix/Files.h"
 #include "window/Frm_Main.h"
@@ -88,7 +89,8 @@ class SearchWindow {
     model::Clock m_clock;
     model::Shell m_shell;
     model::CommonDialogs m_dialogs;
-    Frm_Main m_main{Platform{m_toolkit, m_files, m_clock, m_shell, m_dialogs}};
+    model::StateStore m_state{m_failures};
+    Frm_Main m_main{Platform{m_toolkit, m_files, m_clock, m_shell, m_dialogs, m_state}};
     FolderListing m_listing{m_files};
 };
 

@@ -1,7 +1,8 @@
 // Times the add-extension run in the real window under Wine against its floor, a MoveFileExW loop
 // over the same files, in alternating turns; also the held folder's renames without the window
-// and the bare open-and-rename relative to a folder handle that they are built on. Prints the
-// medians and the ratios to the floor. Self-timing: no benchmark library for mingw.
+// and the bare open-and-rename relative to a folder handle that they are built on; the run with
+// its journal and without one. Prints the medians and the ratios to the floor and of the
+// journalled run to the bare one. Self-timing: no benchmark library for mingw.
 #include <windows.h>
 #include <winternl.h>
 
@@ -14,6 +15,7 @@
 
 #include "base/Failure.h"
 #include "base/Texts.h"
+#include "bench/NoStateFolder.h"
 #include "bench/wine/Timing.h"
 #include "platform/win32/Clock.h"
 #include "platform/win32/CommonDialogs.h"
@@ -21,6 +23,7 @@
 #include "platform/win32/Handles.h"
 #include "platform/win32/Rename.h"
 #include "platform/win32/Shell.h"
+#include "platform/win32/StateStore.h"
 #include "platform/win32/Toolkit.h"
 #include "window/Controls.h"
 #include "window/Frm_Main.h"
@@ -167,16 +170,25 @@ class BenchFolder {
 // chosen and "bak" typed; each timed run is a click on "开始操作".
 class Program {
   public:
-    explicit Program(BenchFolder& folder) {
+    // `state` is where the runs' journals go: a state folder, or one that refuses every call.
+    Program(BenchFolder& folder, StateStore& state)
+        : m_folder(folder),
+          m_main(Platform{m_toolkit, m_files, m_clock, m_shell, m_dialogs, state}) {
         m_main.start();
-        m_toolkit.setText(Txt_Path, text(folder.folderText()));
-        click(Btn_Search);
-        bench::drainMessages();
-        if (m_main.entryCount() != static_cast<Int16>(folder.count())) {
-            folder.fail();
-        }
+        search();
         click(Opt_AddExt);
         m_toolkit.setText(Txt_Ext, u"bak");
+    }
+
+    // The files were put back behind the window's back: a run renames only names a search
+    // listed, so the folder is searched again before each run (not timed).
+    void search() {
+        m_toolkit.setText(Txt_Path, text(m_folder.folderText()));
+        click(Btn_Search);
+        bench::drainMessages();
+        if (m_main.entryCount() != static_cast<Int16>(m_folder.count())) {
+            m_folder.fail();
+        }
     }
 
     bool addExtension() {
@@ -191,18 +203,39 @@ class Program {
                      MAKEWPARAM(kControlIdBase + id, BN_CLICKED), 0);
     }
 
+    BenchFolder& m_folder;
     Toolkit m_toolkit;
     Files m_files;
     Clock m_clock;
     Shell m_shell;
     CommonDialogs m_dialogs;
-    Frm_Main m_main{Platform{m_toolkit, m_files, m_clock, m_shell, m_dialogs}};
+    Frm_Main m_main;
+};
+
+// Removes the benchmark's state folder and the journals in it when the benchmark ends.
+struct StateFolderRemoval {
+    explicit StateFolderRemoval(std::wstring path) : folder(std::move(path)) {}
+    std::wstring folder;
+    StateFolderRemoval(const StateFolderRemoval&) = delete;
+    StateFolderRemoval& operator=(const StateFolderRemoval&) = delete;
+    ~StateFolderRemoval() {
+        WIN32_FIND_DATAW found;
+        const HANDLE search = ::FindFirstFileW((folder + L"*").c_str(), &found);
+        if (search != INVALID_HANDLE_VALUE) {
+            do {
+                ::DeleteFileW((folder + found.cFileName).c_str());
+            } while (::FindNextFileW(search, &found));
+            ::FindClose(search);
+        }
+        ::RemoveDirectoryW(folder.c_str());
+    }
 };
 
 struct Measured {
     const char* what;
     std::function<void()> body;
     std::vector<double> times;
+    std::function<void()> prepare = [] {};  // before each timed turn, not timed
 };
 
 int run(int count, int turns) {
@@ -211,16 +244,33 @@ int run(int count, int turns) {
         std::fprintf(stderr, "the folder could not be made, error %lu\n", ::GetLastError());
         return 1;
     }
-    Program program(folder);
+    // The journalled window keeps its runs in a state folder of the benchmark's own.
+    std::wstring stateFolder = folder.folderText();
+    stateFolder.back() = L'-';
+    stateFolder += L"state\\";
+    const StateFolderRemoval removal{stateFolder};
+    StateStore state(stateFolder);
+    bench::NoStateFolder none;
+    Program program(folder, none);
+    Program journalled(folder, state);
     std::vector<Measured> measured = {
         {"MoveFileExW loop (floor)", [&] { folder.moveFileLoop(); }, {}},
-        {"add-extension run in the window",
+        {"add-extension run, no journal",
          [&] {
              if (!program.addExtension()) {
                  folder.fail();
              }
          },
-         {}},
+         {},
+         [&] { program.search(); }},
+        {"add-extension run with its journal",
+         [&] {
+             if (!journalled.addExtension()) {
+                 folder.fail();
+             }
+         },
+         {},
+         [&] { journalled.search(); }},
         {"held folder, renames alone", [&] { folder.heldFolderLoop(); }, {}},
         {"bare open and rename by handle", [&] { folder.bareHandleLoop(); }, {}},
     };
@@ -229,6 +279,7 @@ int run(int count, int turns) {
     for (int turn = 0; turn < turns && folder.ok(); ++turn) {
         for (std::size_t k = 0; k < measured.size() && folder.ok(); ++k) {
             Measured& m = measured[(k + static_cast<std::size_t>(turn)) % measured.size()];
+            m.prepare();
             bench::drainMessages();
             const double start = nowSeconds();
             m.body();
@@ -247,6 +298,8 @@ int run(int count, int turns) {
         std::printf("  %-34s %9.1f ms  %6.1f us/file  ratio %.2f\n", m.what, taken * 1e3,
                     taken * 1e6 / count, taken / floor);
     }
+    std::printf("  journalled run / run without a journal: %.3f\n",
+                median(measured[2].times) / median(measured[1].times));
     return 0;
 }
 

@@ -19,6 +19,7 @@
 #include "platform/win32/CommonDialogs.h"
 #include "platform/win32/Files.h"
 #include "platform/win32/Shell.h"
+#include "platform/win32/StateStore.h"
 #include "platform/win32/Toolkit.h"
 #include "window/Controls.h"
 #include "window/Frm_Main.h"
@@ -126,7 +127,9 @@ struct Program {
     tarvane::win32::Clock clock;
     tarvane::win32::Shell shell;
     tarvane::win32::CommonDialogs dialogs;
-    tarvane::Frm_Main window{tarvane::Platform{toolkit, files, clock, shell, dialogs}};
+    // No run is made here: the journal's folder is never made.
+    tarvane::win32::StateStore state{tarvane::bench::unusedStateFolder()};
+    tarvane::Frm_Main window{tarvane::Platform{toolkit, files, clock, shell, dialogs, state}};
 
     explicit Program(int count) {
         window.start();

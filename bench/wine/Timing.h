@@ -41,6 +41,15 @@ inline double medianSeconds(int runs, const std::function<void(int)>& body) {
     return median(std::move(times));
 }
 
+// A state folder for a window that makes no add-extension run: the temporary folder's, never
+// made.
+inline std::wstring unusedStateFolder() {
+    wchar_t base[MAX_PATH + 1];
+    GetTempPathW(MAX_PATH + 1, base);
+    return std::wstring(base) + L"tarvane-bench-unused-state-" +
+           std::to_wstring(GetCurrentProcessId());
+}
+
 // The sizes given on the command line, or the usual three.
 inline std::vector<int> sizesFrom(int argc, char** argv) {
     if (argc <= 1) {

@@ -21,9 +21,13 @@ class Files::Held final : public HeldFolder {
     Held(const Held&) = delete;
     Held& operator=(const Held&) = delete;
 
-    void rename(TextView name, TextView newName) override {
-        m_files.rename(m_id, m_folder, name, newName);
+    void rename(TextView name, TextView newName, RenameWitness* witness = nullptr) override {
+        m_files.rename(m_id, m_folder, name, newName, witness);
     }
+    std::optional<FileIdentity> identify(TextView name) override {
+        return m_files.identify(m_id, name);
+    }
+    void flush() override { m_files.m_failures.call(Op::FlushFolder); }
 
   private:
     Files& m_files;
@@ -32,6 +36,11 @@ class Files::Held final : public HeldFolder {
 };
 
 void Files::addFolder(Text folderText, std::vector<File> entries) {
+    for (File& entry : entries) {
+        if (entry.id == 0) {
+            entry.id = m_nextFileId++;
+        }
+    }
     const std::uint64_t id = m_nextId++;
     m_folders[id] = Folder{id, std::move(entries)};
     m_texts[std::move(folderText)] = id;
@@ -119,7 +128,8 @@ std::unique_ptr<HeldFolder> Files::holdFolder(TextView folder, const FolderIdent
     return std::make_unique<Held>(*this, named->id, Text(folder));
 }
 
-void Files::rename(std::uint64_t id, const Text& heldAs, TextView name, TextView newName) {
+void Files::rename(std::uint64_t id, const Text& heldAs, TextView name, TextView newName,
+                   RenameWitness* witness) {
     m_failures.call(Op::Rename);
     if (!isPlainName(name, separators()) || !isPlainName(newName, separators()) ||
         (m_separator == u'\\' && !isStorableWindowsName(newName))) {
@@ -143,8 +153,87 @@ void Files::rename(std::uint64_t id, const Text& heldAs, TextView name, TextView
     if (source->inUse) {
         throw Failure(kFileInUse);
     }
+    if (witness != nullptr) {
+        witness->aboutToRename({kVolume, source->id});
+    }
+    m_failures.call(Op::RenameCommit);
     source->name = Text(newName);
     m_renames.push_back({heldAs + Text(name), heldAs + Text(newName)});
+}
+
+std::optional<FileIdentity> Files::identify(std::uint64_t id, TextView name) {
+    m_failures.call(Op::IdentifyFile);
+    if (!isPlainName(name, separators())) {
+        throw Failure(kBadFileName);
+    }
+    const auto folder = m_folders.find(id);
+    if (folder == m_folders.end()) {
+        throw Failure(kFileNotFound);
+    }
+    for (const File& f : folder->second.entries) {
+        if (f.name == name) {
+            return FileIdentity{kVolume, f.id};
+        }
+    }
+    return std::nullopt;
+}
+
+Files::Folder* Files::folderOf(TextView path, TextView* name) {
+    const PathParts parts = splitPath(path, separators());
+    *name = parts.name;
+    return folderAt(parts.folder);
+}
+
+void Files::renameFile(TextView path, TextView newName) {
+    TextView name;
+    Folder* folder = folderOf(path, &name);
+    auto f = folder == nullptr
+                 ? std::vector<File>::iterator()
+                 : std::find_if(folder->entries.begin(), folder->entries.end(),
+                                [&](const File& entry) { return entry.name == name; });
+    if (folder == nullptr || f == folder->entries.end()) {
+        throw Failure(kFileNotFound);
+    }
+    f->name = Text(newName);
+}
+
+void Files::removeFile(TextView path) {
+    TextView name;
+    Folder* folder = folderOf(path, &name);
+    if (folder == nullptr || std::erase_if(folder->entries, [&](const File& entry) {
+                                 return entry.name == name;
+                             }) == 0) {
+        throw Failure(kFileNotFound);
+    }
+}
+
+void Files::addFile(TextView folderText, File file) {
+    Folder* folder = folderAt(folderText);
+    if (folder == nullptr) {
+        throw Failure(kFileNotFound);
+    }
+    if (file.id == 0) {
+        file.id = m_nextFileId++;
+    }
+    folder->entries.push_back(std::move(file));
+}
+
+void Files::moveFolder(TextView from, TextView to) {
+    const auto found = m_texts.find(from);
+    if (found == m_texts.end()) {
+        throw Failure(kFileNotFound);
+    }
+    const std::uint64_t id = found->second;
+    m_texts.erase(found);
+    m_texts[Text(to)] = id;
+}
+
+std::map<Text, std::vector<File>> Files::tree() const {
+    std::map<Text, std::vector<File>> result;
+    for (const auto& [text, id] : m_texts) {
+        result[text] = m_folders.at(id).entries;
+    }
+    return result;
 }
 
 std::vector<Text> Files::names(TextView folder) const {

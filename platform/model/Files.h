@@ -24,6 +24,9 @@ struct File {
     unsigned attributes = 0;
     std::string contents = {};
     bool inUse = false;  // held open by another program: it cannot be renamed
+    // Its identity on the model's one volume; 0 is given the next free one when it is added.
+    std::uint64_t id = 0;
+    bool operator==(const File&) const = default;
 };
 
 struct Rename {
@@ -60,11 +63,21 @@ class Files final : public tarvane::Files {
     // (a folder is none), when a file or folder of the new name exists (exact comparison),
     // when the file is in use, or when a name breaks the modelled system's rules (a separator,
     // "." or "..", and on Windows isStorableWindowsName for the new name). The file keeps its
-    // place in the folder, its flags and its contents.
+    // place in the folder, its flags, its contents and its identity; a witness is told the
+    // identity after the checks, and the name changes after that (Op::RenameCommit).
     std::unique_ptr<HeldFolder> holdFolder(TextView folder,
                                            const FolderIdentity& identity) override;
 
+    // Another program at work: renames or removes a file (by path), adds one to a folder (a
+    // file with id 0 is a new one), moves a folder to another text.
+    void renameFile(TextView path, TextView newName);
+    void removeFile(TextView path);
+    void addFile(TextView folder, File file);
+    void moveFolder(TextView from, TextView to);
+
     bool listingOpen() const { return m_cursor.has_value(); }
+    // Every folder by the text that reaches it, with its entries: for whole-tree comparisons.
+    std::map<Text, std::vector<File>> tree() const;
     // What a test sees; none of these counts as a call of the program.
     std::vector<Text> names(TextView folder) const;
     const File* file(TextView path) const;
@@ -87,13 +100,17 @@ class Files final : public tarvane::Files {
     Text advance();
     Folder* folderAt(TextView text);
     const Folder* folderAt(TextView text) const;
-    void rename(std::uint64_t id, const Text& heldAs, TextView name, TextView newName);
+    void rename(std::uint64_t id, const Text& heldAs, TextView name, TextView newName,
+                RenameWitness* witness);
+    std::optional<FileIdentity> identify(std::uint64_t id, TextView name);
+    Folder* folderOf(TextView path, TextView* name);
 
     FailureSwitch& m_failures;
     char16_t m_separator;
     std::map<std::uint64_t, Folder> m_folders;
     std::map<Text, std::uint64_t, std::less<>> m_texts;
     std::uint64_t m_nextId = 1;
+    std::uint64_t m_nextFileId = 1;
     std::optional<Cursor> m_cursor;
     std::optional<FolderIdentity> m_listed;
     std::vector<Rename> m_renames;

@@ -22,20 +22,30 @@ bool isDotOrDotDot(const char* name) {
 
 }  // namespace
 
-std::string kernelPath(TextView path) {
+void kernelPathInto(TextView path, std::string& bytes) {
     // A text of ASCII alone is its own UTF-8 and is copied directly: renames ask for this once
     // per file of a folder, and the general encoder costs more than the rest of a rename's
     // checks.
-    if (path.find(u'\0') != TextView::npos) {
-        throw Failure(kBadFileName);
-    }
-    std::string bytes(path.size(), '\0');
+    bytes.resize(path.size());
     for (std::size_t i = 0; i < path.size(); ++i) {
-        if (path[i] >= 0x80) {
-            return utf8FromText(path);
+        const char16_t unit = path[i];
+        if (unit == u'\0') {
+            throw Failure(kBadFileName);
         }
-        bytes[i] = static_cast<char>(path[i]);
+        if (unit >= 0x80) {
+            bytes = utf8FromText(path);
+            if (bytes.find('\0') != std::string::npos) {
+                throw Failure(kBadFileName);
+            }
+            return;
+        }
+        bytes[i] = static_cast<char>(unit);
     }
+}
+
+std::string kernelPath(TextView path) {
+    std::string bytes;
+    kernelPathInto(path, bytes);
     return bytes;
 }
 

@@ -15,6 +15,8 @@ namespace tarvane::posix {
 // Failure for a text holding a NUL (the kernel would read a shorter, different path) or one that
 // cannot be encoded (a lone surrogate outside the stray-byte range).
 std::string kernelPath(TextView path);
+// The same into `bytes`, whose memory is used again: for a loop over many names.
+void kernelPathInto(TextView path, std::string& bytes);
 
 // Owns one open directory stream.
 class Directory {

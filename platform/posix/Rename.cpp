@@ -155,8 +155,9 @@ int removeWhileItNames(int folder, const std::string& name, Identity identity) {
 // moved or replaced meanwhile is not followed.
 class CheckedEntry {
   public:
-    CheckedEntry(int folder, std::string oldName, std::string newName)
-        : m_folder(folder), m_oldName(std::move(oldName)), m_newName(std::move(newName)) {
+    // Both names must live as long as the entry.
+    CheckedEntry(int folder, const std::string& oldName, const std::string& newName)
+        : m_folder(folder), m_oldName(oldName), m_newName(newName) {
         struct stat status;
         if (::fstatat(this->folder(), m_oldName.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
             throwSystemFailure(errno);
@@ -166,6 +167,8 @@ class CheckedEntry {
         }
         m_identity = identityOf(status);
     }
+
+    const Identity& identity() const noexcept { return m_identity; }
 
     // False, with nothing changed, where the file system does not know RENAME_NOREPLACE.
     bool renameNoReplace() const {
@@ -240,8 +243,8 @@ class CheckedEntry {
     int folder() const noexcept { return m_folder; }
 
     int m_folder;
-    std::string m_oldName;
-    std::string m_newName;
+    const std::string& m_oldName;
+    const std::string& m_newName;
     Identity m_identity;
 };
 
@@ -269,16 +272,48 @@ Folder::~Folder() {
     ::close(m_fd);
 }
 
-void Folder::rename(TextView name, TextView newName) {
+void Folder::rename(TextView name, TextView newName, RenameWitness* witness) {
     // On Linux a name may hold anything but "/" and NUL, and both are refused here.
     if (!isPlainName(name, kPosixSeparators) || !isPlainName(newName, kPosixSeparators)) {
         throw Failure(kBadFileName);
     }
-    const CheckedEntry entry(m_fd, kernelPath(name), kernelPath(newName));
+    kernelPathInto(name, m_oldBytes);
+    kernelPathInto(newName, m_newBytes);
+    const CheckedEntry entry(m_fd, m_oldBytes, m_newBytes);
+    if (witness != nullptr) {
+        witness->aboutToRename({static_cast<std::uint64_t>(entry.identity().device),
+                                static_cast<std::uint64_t>(entry.identity().inode)});
+    }
     if (m_start == RenameStrategy::kNoReplace && entry.renameNoReplace()) {
         return;
     }
     entry.linkThenUnlink(m_start != RenameStrategy::kLinkByName);
+}
+
+std::optional<FileIdentity> Folder::identify(TextView name) {
+    if (!isPlainName(name, kPosixSeparators)) {
+        throw Failure(kBadFileName);
+    }
+    const std::optional<Identity> found = identityAt(m_fd, kernelPath(name).c_str());
+    if (!found) {
+        return std::nullopt;
+    }
+    return FileIdentity{static_cast<std::uint64_t>(found->device),
+                        static_cast<std::uint64_t>(found->inode)};
+}
+
+void Folder::flush() {
+    // The held descriptor is O_PATH, which fsync refuses: the folder is opened once more
+    // through it, as itself, wherever it is now.
+    const Descriptor folder(::openat(m_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.get() < 0) {
+        throwSystemFailure(errno);
+    }
+    // EINVAL and EROFS: a file system that has nothing to write for a folder (a special one,
+    // or one mounted read-only, where no rename can have happened).
+    if (::fsync(folder.get()) != 0 && errno != EINVAL && errno != EROFS) {
+        throwSystemFailure(errno);
+    }
 }
 
 void renameInPlace(TextView from, TextView to, RenameStrategy start) {

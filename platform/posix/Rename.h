@@ -3,6 +3,8 @@
 // text only; no toolkit.
 #pragma once
 
+#include <string>
+
 #include "base/Text.h"
 #include "platform/Files.h"
 
@@ -37,12 +39,19 @@ class Folder final : public HeldFolder {
     // Failure, with nothing changed, when a check refuses a name (kBadFileName), the name
     // names a directory or nothing, another process changed the entry while it was renamed
     // (kChangedWhileRenaming), or the kernel refuses the rename (the system's own message).
-    void rename(TextView name, TextView newName) override;
+    // The witness is told the device and inode looked at.
+    void rename(TextView name, TextView newName, RenameWitness* witness = nullptr) override;
+    // fstatat without following a link.
+    std::optional<FileIdentity> identify(TextView name) override;
+    // fsync of the folder.
+    void flush() override;
 
   private:
     int m_fd = -1;
     FolderIdentity m_identity;
     RenameStrategy m_start;
+    // The kernel's bytes of the two names of the rename under way, their memory used again.
+    std::string m_oldBytes, m_newBytes;
 };
 
 // One rename by paths, for tests and benchmarks: the folder part of `from` (up to its last

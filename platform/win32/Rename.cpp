@@ -238,11 +238,11 @@ void Folder::checkIsEntry(HANDLE file, std::uint64_t index, const std::wstring& 
     }
 }
 
-void Folder::rename(TextView name, TextView newName) {
-    renameEntry(name, newName);
+void Folder::rename(TextView name, TextView newName, RenameWitness* witness) {
+    renameEntry(name, newName, witness);
 }
 
-FileIdentity Folder::renameEntry(TextView name, TextView newName) {
+FileIdentity Folder::renameEntry(TextView name, TextView newName, RenameWitness* witness) {
     // Wine accepts names Windows refuses, so the rules on the names are the program's own and
     // come before any call. The old name may be any name a file can hold, even one the Win32
     // path rules would change ("photos.", "con"): names relative to a handle are taken as
@@ -261,6 +261,9 @@ FileIdentity Folder::renameEntry(TextView name, TextView newName) {
     // before and after the rename compare with, and the identity the rename hands back.
     const std::uint64_t index = fileIndexOf(file.get());
     checkIsEntry(file.get(), index, oldUnits);
+    if (witness != nullptr) {
+        witness->aboutToRename(FileIdentity{m_identity.volume, index});
+    }
 
     if (const NTSTATUS result = renameWithin(file.get(), newUnits); result < 0) {
         Native::get().fail(result);
@@ -306,6 +309,45 @@ bool Folder::isEntry(std::uint64_t index, const std::wstring& name) const {
         return fileIndexOf(owned.get()) == index;
     } catch (const Failure&) {
         return false;
+    }
+}
+
+std::optional<FileIdentity> Folder::identify(TextView name) {
+    if (!isLiteralName(name)) {
+        throw Failure(kBadFileName);
+    }
+    const Native& native = Native::get();
+    const std::wstring units = wide(name);
+    UNICODE_STRING string = unicodeOf(units);
+    OBJECT_ATTRIBUTES attributes;
+    InitializeObjectAttributes(&attributes, &string, 0, m_handle.get(), nullptr);
+    IO_STATUS_BLOCK status;
+    HANDLE handle = nullptr;
+    // A folder of that name is something there too: no FILE_NON_DIRECTORY_FILE.
+    const NTSTATUS result = native.createFile(
+        &handle, FILE_READ_ATTRIBUTES | SYNCHRONIZE, &attributes, &status, nullptr, 0, kShareAll,
+        kFileOpen, kSynchronousIoNonAlert | kOpenReparsePoint, nullptr, 0);
+    if (result < 0) {
+        const ULONG error = native.toDosError(result);
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
+            return std::nullopt;
+        }
+        native.fail(result);
+    }
+    const FileHandle owned(handle);
+    // The entry lies in the held folder, so on its volume; the ID is asked of the handle, which
+    // costs no round trip to Wine's mount manager (the volume serial number would).
+    return FileIdentity{m_identity.volume, fileIndexOf(owned.get())};
+}
+
+void Folder::flush() {
+    // Windows writes a folder's entries out through a handle with write access only; where the
+    // folder grants none, the file system's own journal keeps them as it keeps every rename.
+    const HANDLE writable =
+        ReOpenFile(m_handle.get(), GENERIC_WRITE, kShareAll, FILE_FLAG_BACKUP_SEMANTICS);
+    if (writable != INVALID_HANDLE_VALUE) {
+        FlushFileBuffers(writable);
+        CloseHandle(writable);
     }
 }
 

@@ -23,14 +23,6 @@ HANDLE openFolder(TextView folder, DWORD share);
 // system tells neither or the object is no folder.
 std::optional<FolderIdentity> folderIdentity(HANDLE handle);
 
-// Which file a rename renamed, as FolderIdentity tells folders apart: the volume serial number
-// and the file ID, which a later rename of the same file leaves as they are.
-struct FileIdentity {
-    std::uint64_t volume = 0;
-    std::uint64_t object = 0;
-    bool operator==(const FileIdentity&) const = default;
-};
-
 // A folder held open from the moment it is made: each rename opens the entry relative to the
 // handle and renames it relative to the handle, so no path is resolved again, and the folder
 // cannot be moved or deleted while it is held (others may still read and write in it).
@@ -48,10 +40,16 @@ class Folder final : public HeldFolder {
     // The entry is opened itself (a link is not followed), must not be a folder, and must be
     // the entry of this folder under that name; the rename goes through its handle without
     // replacing. Throws Failure: kBadFileName for a refused name or an object that is not that
-    // entry, else the system's message for the failing call.
-    void rename(TextView name, TextView newName) override;
-    // The same rename, handing back the identity of the file renamed.
-    FileIdentity renameEntry(TextView name, TextView newName);
+    // entry, else the system's message for the failing call. The witness is told the volume
+    // serial number and file ID of the opened entry.
+    void rename(TextView name, TextView newName, RenameWitness* witness = nullptr) override;
+    // The same rename, handing back the identity of the file renamed (the held folder's volume
+    // and the file's ID).
+    FileIdentity renameEntry(TextView name, TextView newName, RenameWitness* witness = nullptr);
+    // The entry opened itself, relative to the handle (a folder too).
+    std::optional<FileIdentity> identify(TextView name) override;
+    // Best effort: FlushFileBuffers through a writable handle of the folder, where it grants one.
+    void flush() override;
 
   private:
     // Throws unless the open file, whose ID is `index`, is the entry `name` of this folder.

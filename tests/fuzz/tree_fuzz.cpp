@@ -39,6 +39,7 @@
 #include "platform/model/Clock.h"
 #include "platform/model/CommonDialogs.h"
 #include "platform/model/Shell.h"
+#include "platform/model/StateStore.h"
 #include "platform/model/Toolkit.h"
 #include "platform/posix/Files.h"
 #include "tests/fuzz/Check.h"
@@ -660,7 +661,8 @@ class Session {
     model::Clock m_clock;
     model::Shell m_shell;
     model::CommonDialogs m_dialogs;
-    Frm_Main m_main{Platform{m_toolkit, m_files, m_clock, m_shell, m_dialogs}};
+    model::StateStore m_state{m_failures};
+    Frm_Main m_main{Platform{m_toolkit, m_files, m_clock, m_shell, m_dialogs, m_state}};
 };
 
 }  // namespace

@@ -1,10 +1,11 @@
 // Fuzz target: the main window on the in-memory backend under what a user and a failing system
 // can do: clicks of every button and option, texts typed into the four boxes, the close box,
-// timer ticks, actions that run inside the loops' event processing, and failure switches on
-// every operation of the window, the files, the shell and the dialogs. After every action:
-// nothing escaped a handler, the list holds 0 to 32,767 entries, every rename stayed in its
-// folder and only appended "." and a typed extension to a listed name, no file was lost, and
-// from the close on nothing touched a control.
+// timer ticks, the list's menu and undo, actions that run inside the loops' event processing,
+// and failure switches on every operation of the window, the files, the state folder, the shell
+// and the dialogs. After every action: nothing escaped a handler, the list holds 0 to 32,767
+// entries, every rename stayed in its folder and either appended "." and a typed extension to a
+// listed name or gave back the name of a rename of a run, no file was lost, and from the close on
+// nothing touched a control.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -20,6 +21,7 @@
 #include "platform/model/CommonDialogs.h"
 #include "platform/model/Files.h"
 #include "platform/model/Shell.h"
+#include "platform/model/StateStore.h"
 #include "platform/model/Toolkit.h"
 #include "tests/fuzz/Check.h"
 #include "tests/fuzz/FuzzInput.h"
@@ -51,10 +53,16 @@ constexpr model::Op kWindowOps[] = {
     model::Op::ItemCount, model::Op::GetItem,  model::Op::SetItem,   model::Op::ProcessEvents,
 };
 constexpr model::Op kOps[] = {
-    model::Op::GetText,      model::Op::SetText,  model::Op::GetLeft,   model::Op::GetWidth,
-    model::Op::SetLeft,      model::Op::SetWidth, model::Op::ClearList, model::Op::AppendItem,
-    model::Op::ItemCount,    model::Op::GetItem,  model::Op::SetItem,   model::Op::ProcessEvents,
-    model::Op::StartListing, model::Op::NextName, model::Op::Rename,
+    model::Op::GetText,      model::Op::SetText,      model::Op::GetLeft,
+    model::Op::GetWidth,     model::Op::SetLeft,      model::Op::SetWidth,
+    model::Op::ClearList,    model::Op::AppendItem,   model::Op::ItemCount,
+    model::Op::GetItem,      model::Op::SetItem,      model::Op::ProcessEvents,
+    model::Op::StartListing, model::Op::NextName,     model::Op::Rename,
+    model::Op::RenameCommit, model::Op::IdentifyFile, model::Op::FlushFolder,
+    model::Op::StateList,    model::Op::StateCreate,  model::Op::StateOpen,
+    model::Op::StateRemove,  model::Op::StateRead,    model::Op::StateWrite,
+    model::Op::StateExtend,  model::Op::StateMap,     model::Op::StateFlush,
+    model::Op::StateLock,
 };
 
 // One run of the window: the backend, the window, and what the checks need to know of the past.
@@ -169,7 +177,7 @@ class Session {
     // window's event processing.
     std::function<void()> readAction(int depth) {
         const std::uint8_t op = m_input.byte();
-        switch (op % 12) {
+        switch (op % 14) {
             case 0:
             case 1:
             case 2: {
@@ -229,6 +237,21 @@ class Session {
                     }
                 };
             }
+            case 12:
+                // The list's menu opens (it must not fail) and its item is chosen, as the
+                // toolkit calls the window; the cast reaches its private base.
+                return [this] {
+                    if (!m_toolkit.destroyed()) {
+                        static_cast<void>(((WindowEvents&)m_main).listMenuItem());
+                        ((WindowEvents&)m_main).onUndo();
+                    }
+                };
+            case 13:
+                return [this] {
+                    if (!m_toolkit.destroyed()) {
+                        static_cast<void>(((WindowEvents&)m_main).listMenuItem());
+                    }
+                };
             case 10: {
                 const std::uint8_t which = m_input.byte();
                 return [this, which] {
@@ -300,9 +323,9 @@ class Session {
     // report with the description of a failure the model or the program raises.
     static bool knownStatus(TextView status) {
         const TextView fixed[] = {
-            texts::kReady,           texts::kSearching,  texts::kSearchFailed,
-            texts::kNoExtension,     texts::kPleaseWait, texts::kOperationDone,
-            texts::kOperationFailed, texts::kBadInput,   texts::kAuthorLine};
+            texts::kReady,      texts::kSearching,     texts::kSearchFailed,    texts::kNoExtension,
+            texts::kPleaseWait, texts::kOperationDone, texts::kOperationFailed, texts::kBadInput,
+            texts::kAuthorLine, texts::kNothingToUndo};
         for (TextView text : fixed) {
             if (status == text) {
                 return true;
@@ -330,8 +353,24 @@ class Session {
             return value <= 32767;
         };
         TextView middle;
-        if (between(texts::kSearchDonePrefix, texts::kSearchDoneSuffix, middle)) {
+        if (between(texts::kSearchDonePrefix, texts::kSearchDoneSuffix, middle) ||
+            between(texts::kUndoDonePrefix, texts::kUndoDoneSuffix, middle)) {
             return count(middle);
+        }
+        // An undo's report: why, and the file or folder it stopped at (none when the state
+        // folder failed it).
+        if (between(texts::kUndoFailedPrefix, texts::kUndoFailedSuffix, middle)) {
+            const TextView why = middle.substr(0, middle.find(texts::kUndoFailedBetween));
+            const TextView reasons[] = {
+                kRenamedFileGone, kNotTheRenamedFile, kOldNameTaken,          kRecordLost,
+                kUndoBusy,        kFolderReplaced,    model::kFileNotFound,   model::kFileExists,
+                kBadFileName,     kOutOfMemory,       kInvalidCallOrArgument, u"模拟的故障"};
+            for (TextView reason : reasons) {
+                if (why == reason) {
+                    return true;
+                }
+            }
+            return false;
         }
         if (between(Text(texts::kPleaseWait) + u'(', u")", middle)) {
             const std::size_t slash = middle.find(u'/');
@@ -378,6 +417,14 @@ class Session {
             auto known = m_knownNames.find(Text(from.folder));
             FUZZ_CHECK(known != m_knownNames.end());
             FUZZ_CHECK(known->second.count(Text(from.name)) == 1);
+            // An undo gives back the name of a rename of a run, once.
+            const auto ran = m_runRenames.find({rename.to, rename.from});
+            if (ran != m_runRenames.end()) {
+                m_runRenames.erase(ran);
+                known->second.insert(Text(to.name));
+                continue;
+            }
+            m_runRenames.insert({rename.from, rename.to});
             FUZZ_CHECK(rename.to.size() > rename.from.size() &&
                        TextView(rename.to).substr(0, rename.from.size()) == rename.from &&
                        rename.to[rename.from.size()] == u'.');
@@ -395,10 +442,13 @@ class Session {
     model::Clock m_clock;
     model::Shell m_shell;
     model::CommonDialogs m_dialogs;
-    Frm_Main m_main{Platform{m_toolkit, m_files, m_clock, m_shell, m_dialogs}};
+    model::StateStore m_state{m_failures};
+    Frm_Main m_main{Platform{m_toolkit, m_files, m_clock, m_shell, m_dialogs, m_state}};
 
     std::vector<Text> m_folderTexts;
     std::map<Text, std::set<Text>> m_knownNames;
+    // The renames of the runs that no undo gave back yet.
+    std::multiset<std::pair<Text, Text>> m_runRenames;
     std::map<Text, std::size_t> m_fileCounts;
     std::set<Text> m_typedExtensions;
     std::size_t m_checkedRenames = 0;

@@ -21,6 +21,7 @@
 #include "platform/gtk/Toolkit.h"
 #include "platform/posix/Clock.h"
 #include "platform/posix/Files.h"
+#include "platform/posix/StateStore.h"
 #include "tests/gtk/WidgetLookup.h"
 #include "window/Controls.h"
 #include "window/Frm_Main.h"
@@ -159,7 +160,9 @@ class Program {
     posix::Clock clock;
     gtk::Shell shell{toolkit};
     gtk::CommonDialogs dialogs{toolkit};
-    Frm_Main window{Platform{toolkit, files, clock, shell, dialogs}};
+    // The user's state folder, which the tests' main puts in a temporary folder.
+    posix::StateStore state;
+    Frm_Main window{Platform{toolkit, files, clock, shell, dialogs, state}};
 };
 
 // Saves what the widget shows as a PNG: a look at the window when a test fails.

@@ -1,7 +1,8 @@
 // The GTK tests' entry point: a stand-in web browser for this process alone (a desktop entry for
 // web addresses in a temporary XDG_DATA_HOME, chosen as the default in a temporary
-// XDG_CONFIG_HOME, whose program records its argument), then GTK on the X11 display in DISPLAY,
-// or on the backend GDK_BACKEND names (tools/weston.sh gives the Wayland compositor's).
+// XDG_CONFIG_HOME, whose program records its argument), the state folder in a temporary
+// XDG_STATE_HOME, then GTK on the X11 display in DISPLAY, or on the backend GDK_BACKEND names
+// (tools/weston.sh gives the Wayland compositor's).
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <map>
 #include <set>
 
 #include "base/Texts.h"
@@ -179,6 +180,47 @@ TEST_F(MixedFolder, ReplaceRewritesTheEntriesAndNoFile) {
     };
     EXPECT_TRUE(pumpUntil([&] { return rows().count(folder.at("\xe5\x9b\xbe.txt")) == 1; }));
     EXPECT_EQ(model.get_n_items(), 6u);
+}
+
+// Every file of a folder by name, with its inode.
+std::map<std::string, ino_t> inodesIn(const std::string& folder) {
+    std::map<std::string, ino_t> inodes;
+    for (const std::string& name : filesIn(folder)) {
+        struct stat info;
+        inodes[name] = ::lstat((folder + "/" + name).c_str(), &info) == 0 ? info.st_ino : 0;
+    }
+    return inodes;
+}
+
+// A run of 2,000 files in the real window; the next start of the program offers it in the list's
+// menu and its undo gives every file its old name back, the same file under it.
+TEST(GtkUndo, ARunOf2000FilesIsUndoneByTheNextStart) {
+    TempFolder folder;
+    for (int i = 0; i < 2000; ++i) {
+        folder.file("IMG_" + std::to_string(i) + ".jpg");
+    }
+    const auto before = inodesIn(folder.path());
+    {
+        Program program;
+        program.type(Txt_Path, folder.path());
+        ASSERT_TRUE(program.clickUntilStatus(Btn_Search, searchDone(2000)));
+        program.activate(Opt_AddExt);
+        program.type(Txt_Ext, "bak");
+        ASSERT_TRUE(program.clickUntilStatus(Btn_Start, texts::kOperationDone));
+    }
+    ASSERT_EQ(inodesIn(folder.path()).count("IMG_7.jpg.bak"), 1u);
+
+    Program later;
+    // The window's handlers as the toolkit calls them; the cast reaches its private base.
+    WindowEvents& events = (WindowEvents&)later.window;
+    const MenuItem item = events.listMenuItem();
+    EXPECT_TRUE(item.enabled);
+    EXPECT_EQ(item.text, Text(texts::kUndoMenu) + texts::kUndoMenuOpen + folder.text() +
+                             texts::kUndoMenuBetween + u"2000" + texts::kUndoMenuClose);
+    events.onUndo();
+    EXPECT_EQ(later.statusText(), Text(texts::kUndoDonePrefix) + u"2000" + texts::kUndoDoneSuffix);
+    EXPECT_EQ(inodesIn(folder.path()), before);
+    EXPECT_FALSE(events.listMenuItem().enabled);
 }
 
 }  // namespace

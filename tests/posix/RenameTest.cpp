@@ -649,3 +649,64 @@ TEST_P(RenameTest, AVersionSavedOverTheOldNameIsNeverLost) {
 
 }  // namespace
 }  // namespace tarvane::posix
+
+namespace tarvane::posix {
+namespace {
+
+// Sees the identity a rename is about to rename, and may refuse it.
+struct Witness final : RenameWitness {
+    explicit Witness(bool refuse = false) : refuse(refuse) {}
+    void aboutToRename(const FileIdentity& file) override {
+        seen.push_back(file);
+        if (refuse) {
+            throw Failure(u"refused");
+        }
+    }
+    bool refuse;
+    std::vector<FileIdentity> seen;
+};
+
+FileIdentity identityAt(const std::string& path) {
+    struct stat info;
+    check(::lstat(path.c_str(), &info) == 0, "lstat " + path);
+    return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+}
+
+TEST_P(RenameTest, TellsItsWitnessTheFileBeforeRenamingItAndChangesNothingWhenRefused) {
+    writeFile(m_folder.at("a.txt"), "a");
+    const FileIdentity file = identityAt(m_folder.at("a.txt"));
+    Folder held(m_folder.text(), GetParam());
+    Witness refusing(true);
+    EXPECT_EQ(failureOf([&] { held.rename(u"a.txt", u"b.txt", &refusing); }), u"refused");
+    EXPECT_EQ(refusing.seen, std::vector<FileIdentity>{file});
+    EXPECT_TRUE(exists(m_folder.at("a.txt")));
+    EXPECT_FALSE(exists(m_folder.at("b.txt")));
+
+    Witness witness;
+    held.rename(u"a.txt", u"b.txt", &witness);
+    EXPECT_EQ(witness.seen, std::vector<FileIdentity>{file});
+    EXPECT_EQ(identityAt(m_folder.at("b.txt")), file);
+}
+
+TEST_P(RenameTest, IdentifiesWhatANameNamesInTheHeldFolderWhereverItWent) {
+    writeFile(m_folder.at("f"), "f");
+    m_folder.folder("sub");
+    m_folder.link("link", "f");
+    m_folder.folder("held");
+    writeFile(m_folder.at("held/inside"), "");
+    Folder held(text("held"), GetParam());
+    check(::rename(m_folder.at("held").c_str(), m_folder.at("moved").c_str()) == 0, "rename");
+    EXPECT_EQ(held.identify(u"inside"), identityAt(m_folder.at("moved/inside")));
+    EXPECT_EQ(held.identify(u"f"), std::nullopt);
+    Folder top(m_folder.text(), GetParam());
+    EXPECT_EQ(top.identify(u"sub"), identityAt(m_folder.at("sub")));
+    // The link itself, not its target.
+    EXPECT_EQ(top.identify(u"link"), identityAt(m_folder.at("link")));
+    EXPECT_NE(top.identify(u"link"), identityAt(m_folder.at("f")));
+    EXPECT_EQ(failureOf([&] { top.identify(u"sub/x"); }), kBadFileName);
+    // Flushing the held folder reaches it where it is now.
+    EXPECT_NO_THROW(held.flush());
+}
+
+}  // namespace
+}  // namespace tarvane::posix

@@ -153,7 +153,8 @@ TEST_F(AddExt, EveryKindOfFailureTakesTheFailurePath) {
         {"the fourth file is in use", {}, 3, u"bak", model::Op::Rename, 0, 3},
         {"a name Windows refuses", {}, -1, u"b?k", model::Op::Rename, 0, 0},
         {"a name ending in a dot", {}, -1, u"bak.", model::Op::Rename, 0, 0},
-        {"the extension box fails at the third entry", {}, -1, u"bak", model::Op::GetText, 4, 2},
+        // The extension is read once, for the plan written before the first rename.
+        {"the extension box cannot be read", {}, -1, u"bak", model::Op::GetText, 1, 0},
         {"the second entry cannot be read", {}, -1, u"bak", model::Op::GetItem, 2, 1},
         {"the count cannot be read", {}, -1, u"bak", model::Op::ItemCount, 1, 0},
     };

@@ -7,6 +7,7 @@
 #include "platform/model/CommonDialogs.h"
 #include "platform/model/Files.h"
 #include "platform/model/Shell.h"
+#include "platform/model/StateStore.h"
 #include "platform/model/Toolkit.h"
 #include "window/Frm_Main.h"
 
@@ -25,7 +26,8 @@ struct ModelWindow {
     model::Clock clock;
     model::Shell shell;
     model::CommonDialogs dialogs;
-    Frm_Main main{Platform{toolkit, files, clock, shell, dialogs}};
+    model::StateStore state{failures};
+    Frm_Main main{Platform{toolkit, files, clock, shell, dialogs, state}};
 };
 
 class WindowFixture : public ::testing::Test {
@@ -75,6 +77,7 @@ class WindowFixture : public ::testing::Test {
     model::Clock& clock = m_window.clock;
     model::Shell& shell = m_window.shell;
     model::CommonDialogs& dialogs = m_window.dialogs;
+    model::StateStore& state = m_window.state;
     Frm_Main& main = m_window.main;
 };
 
