@@ -30,8 +30,10 @@ class ExpectedFile final : public RenameWitness {
 
 class Undo {
   public:
-    Undo(HeldFolder& folder, UndoJournal& run)
-        : m_folder(folder), m_run(run), m_plan(run.contents().plan) {}
+    // `listed`: the window whose listing record is of this run's folder, which learns each
+    // name given back; nullptr when the list is of another folder.
+    Undo(HeldFolder& folder, UndoJournal& run, WindowOps* listed)
+        : m_folder(folder), m_run(run), m_plan(run.contents().plan), m_listed(listed) {}
 
     // Gives back what the run recorded and reports how many files it renamed.
     long long giveBack() {
@@ -84,6 +86,9 @@ class Undo {
         try {
             m_folder.rename(m_newName, m_oldName, &expected);
             ++m_given;
+            if (m_listed != nullptr) {
+                m_listed->recordListedRename(m_newName, m_oldName);
+            }
             return;
         } catch (const Failure& failure) {
             explain(step, failure);
@@ -112,6 +117,7 @@ class Undo {
     HeldFolder& m_folder;
     UndoJournal& m_run;
     const journal::Plan& m_plan;
+    WindowOps* m_listed;
     Text m_oldName, m_newName, m_newPath;
     long long m_given = 0;
 };
@@ -134,7 +140,13 @@ void runUndo(WindowOps& window, Files& files, Journal& journal) {
         } catch (...) {
             stopAt(describeFailure(std::current_exception()), plan.folder);
         }
-        const long long given = Undo(*folder, *run).giveBack();
+        // An undo in the folder the list is of gives the list's files their names back, so a
+        // new run over the list renames them again.
+        const ListingRecord listed = window.listingRecord();
+        WindowOps* const listedWindow =
+            listed.folder == plan.folder && listed.identity == plan.folderIdentity ? &window
+                                                                                   : nullptr;
+        const long long given = Undo(*folder, *run, listedWindow).giveBack();
         showStatus(window, Text(texts::kUndoDonePrefix) + decimal(given) + texts::kUndoDoneSuffix);
     } catch (...) {
         try {

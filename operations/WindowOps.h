@@ -39,8 +39,8 @@ class WindowOps {
     // of the listing that name since: a name that another program created in the folder after
     // the listing, or that a replacement made up, was not.
     virtual bool wasListed(TextView name) = 0;
-    // A listed file renamed by the program: the new name stands for it from now on, and the old
-    // one, free now, for nothing.
+    // A file renamed by the program (a run, or an undo in the listed folder): when `name` stood
+    // for a listed file, `newName` stands for it from now on, and `name`, free now, for nothing.
     virtual void recordListedRename(TextView name, TextView newName) = 0;
 
     virtual void setStatusText(TextView text) = 0;

@@ -247,8 +247,8 @@ void Frm_Main::recordListedRename(TextView name, TextView newName) {
     const auto listed = m_listedNames.find(name);
     if (listed != m_listedNames.end()) {
         m_listedNames.erase(listed);
+        m_listedNames.emplace(newName);
     }
-    m_listedNames.emplace(newName);
 }
 
 void Frm_Main::showStatusNow() {

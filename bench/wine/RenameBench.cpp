@@ -171,7 +171,7 @@ class BenchFolder {
 class Program {
   public:
     // `state` is where the runs' journals go: a state folder, or one that refuses every call.
-    Program(BenchFolder& folder, StateStore& state)
+    Program(BenchFolder& folder, tarvane::StateStore& state)
         : m_folder(folder),
           m_main(Platform{m_toolkit, m_files, m_clock, m_shell, m_dialogs, state}) {
         m_main.start();

@@ -46,10 +46,6 @@ void Files::addFolder(Text folderText, std::vector<File> entries) {
     m_texts[std::move(folderText)] = id;
 }
 
-void Files::addFile(TextView folderText, File file) {
-    m_folders.at(m_texts.at(Text(folderText))).entries.push_back(std::move(file));
-}
-
 void Files::exchangeFolders(TextView first, TextView second) {
     const auto a = m_texts.find(first);
     const auto b = m_texts.find(second);

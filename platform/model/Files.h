@@ -48,8 +48,6 @@ class Files final : public tarvane::Files {
     // A new folder, reached by the text a listing receives (ending in the separator); its
     // entries in listing order. A text that named a folder before names the new one now.
     void addFolder(Text folderText, std::vector<File> entries);
-    // Another program saves a file in the folder the text names now (last in listing order).
-    void addFile(TextView folderText, File file);
     // Another program exchanges the folders the two texts name (each text may name none).
     void exchangeFolders(TextView first, TextView second);
 

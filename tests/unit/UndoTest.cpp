@@ -63,6 +63,21 @@ TEST_F(Undo, GivesEveryFileItsNameBackLastRenamedFirstAndLeavesTheWindowAlone) {
     EXPECT_EQ(tree(), before);
 }
 
+// The user undoes a run with the wrong extension and runs again over the same list: the files
+// the undo gave back stand for the listed names again.
+TEST_F(Undo, AfterAnUndoTheSameListRunsAgain) {
+    const Tree before = tree();
+    JournalWindow window(machine);
+    window.addExtension(u"C:\\Photos", u"bka");
+    ASSERT_EQ(window.status(), texts::kOperationDone);
+    window.undo();
+    ASSERT_EQ(window.status(), undoDone(5));
+    window.toolkit.type(Txt_Ext, u"bak");
+    window.toolkit.click(Btn_Start);
+    EXPECT_EQ(window.status(), texts::kOperationDone);
+    EXPECT_EQ(tree(), renamedIn(before, kPhotos, 0, 5, u"bak"));
+}
+
 TEST_F(Undo, NothingToUndoWhenNoRunRenamedAFile) {
     JournalWindow window(machine);
     const std::size_t statuses = window.statuses();
