@@ -274,8 +274,12 @@ TEST(GtkWindow, LabelsAreMeasuredAsTheyLayTheirTextsOut) {
 
 // While a replace runs, the status line's text, width and place read back at once after every
 // change, while the widget gets them at most 20 times a second and the last ones at the end.
+// The run is made long enough for several hand-overs by the test itself: each of its steps lets
+// events run once at least, and each such round pauses (6,000 steps of 50 us: 0.3 s at least,
+// whatever the machine; a fast machine replaces 6,000 entries in 40 ms, less than one interval).
 TEST(GtkWindow, StatusLineIsTrueAtOnceWhileItsWidgetIsHeld) {
     constexpr int kEntries = 6000;
+    constexpr gulong kPauseUs = 50;
     Program program;
     for (int i = 0; i < kEntries; ++i) {
         program.window.appendEntry(u"/home/u/photos/IMG_" + decimal(i) + u".jpg");
@@ -314,7 +318,10 @@ TEST(GtkWindow, StatusLineIsTrueAtOnceWhileItsWidgetIsHeld) {
             return true;
         },
         1);
-    ASSERT_TRUE(program.clickUntilStatus(Btn_Start, texts::kOperationDone, 60000));
+    {
+        SlowEventRounds slow(kPauseUs);
+        ASSERT_TRUE(program.clickUntilStatus(Btn_Start, texts::kOperationDone));
+    }
     sampler.disconnect();
     notified.disconnect();
 
