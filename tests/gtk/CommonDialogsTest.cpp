@@ -37,29 +37,35 @@ GtkWindow* shownToplevel(const std::function<bool(GtkWindow*)>& wanted) {
 }
 
 // Looks for the dialog every 20 ms while the program waits for it, and hands it to `answer` once
-// `ready` holds for it; `answer` must close it. After the patience it is cancelled instead, so
-// that a test that cannot find or answer its dialog fails rather than hangs.
+// `ready` holds for it; `answer` must close it. It never stops looking while it lives: once its
+// patience has run out (before the answer, or after it while the dialog stays), it closes any
+// such dialog it finds instead, also one that shows late, so that a test that cannot find or
+// answer its dialog fails rather than hangs in the program's wait.
 class DialogAnswerer {
   public:
+    // The file chooser sets itself up for seconds on a loaded machine: twice the patience.
+    static constexpr gint64 kPatienceUs = gint64{kPatienceMs} * 2000;
+
     DialogAnswerer(std::function<bool(GtkWindow*)> isDialog, std::function<bool(GtkWindow*)> ready,
                    std::function<void(GtkWindow*)> answer)
-        : m_deadline(g_get_monotonic_time() + gint64{kPatienceMs} * 1000) {
+        : m_deadline(g_get_monotonic_time() + kPatienceUs) {
         m_poll = Glib::signal_timeout().connect(
             [this, isDialog, ready, answer] {
                 GtkWindow* dialog = shownToplevel(isDialog);
                 if (dialog == nullptr) {
-                    return g_get_monotonic_time() < m_deadline;
+                    return true;
                 }
-                if (!ready(dialog)) {
-                    if (g_get_monotonic_time() < m_deadline) {
-                        return true;
-                    }
-                    gtk_window_close(dialog);  // gave up: the test fails on `answered`
-                    return false;
+                if (g_get_monotonic_time() >= m_deadline) {
+                    gtk_window_close(dialog);  // gave up: the test fails on `answered` or after
+                    return true;
+                }
+                if (m_answered || !ready(dialog)) {
+                    return true;  // answered: its press takes effect after the button's animation
                 }
                 m_answered = true;
+                m_deadline = g_get_monotonic_time() + kPatienceUs;
                 answer(dialog);
-                return false;
+                return true;
             },
             20);
     }
