@@ -13,7 +13,9 @@ import unittest
 import pyatspi
 
 PROGRAM = None
-PATIENCE_S = 10
+# Far more than the window takes to show or answer on a loaded machine of two cores: only a
+# window that never does fails.
+PATIENCE_S = 60
 
 
 def wait_for(probe, what):
