@@ -87,21 +87,41 @@ appstreamcli validate-tree --no-net "$root" || fail "appstreamcli validate-tree"
 step "start the installed program on $DISPLAY"
 XDG_DATA_DIRS="$root/usr/share:/usr/share" "$root/usr/bin/tarvane" >"$root/program.log" 2>&1 &
 program_pid=$!
+# What the program does once it runs comes when it comes: each check waits for it, up to a
+# patience far beyond what a loaded machine takes, and only then fails.
+patience_s=60
+# Runs "$@" until it succeeds, the program ends, or the patience runs out.
+wait_for() {
+  local deadline=$((SECONDS + patience_s))
+  until "$@"; do
+    kill -0 "$program_pid" 2>/dev/null || { cat "$root/program.log" >&2; fail "tarvane ended"; }
+    [ "$SECONDS" -lt "$deadline" ] || return 1
+    sleep 0.1
+  done
+}
 window=
-for _ in $(seq 100); do
+found_window() {
   window=$(xdotool search --onlyvisible --pid "$program_pid" --name '^Tarvane$' 2>/dev/null |
     head -n1) || true
-  [ -n "$window" ] && break
-  kill -0 "$program_pid" 2>/dev/null || { cat "$root/program.log" >&2; fail "tarvane ended"; }
-  sleep 0.1
-done
-[ -n "$window" ] || { cat "$root/program.log" >&2; fail "no window of tarvane within 10 s"; }
-xwininfo -id "$window" | grep -q 'Map State: IsViewable' || fail "the window is not shown"
+  [ -n "$window" ]
+}
+wait_for found_window ||
+  { cat "$root/program.log" >&2; fail "no window of tarvane within $patience_s s"; }
+# Each tool's output is read whole before it is searched: `grep -q` leaves at its first match, and
+# a writer still writing then dies of SIGPIPE, which pipefail would report as a failed check.
+info=$(xwininfo -id "$window")
+grep -q 'Map State: IsViewable' <<<"$info" || fail "the window is not shown"
 wm_class=$(xprop -id "$window" WM_CLASS)
 [ "$wm_class" = "WM_CLASS(STRING) = \"$app_id\", \"$app_id\"" ] ||
   fail "window's $wm_class does not name $app_id"
-# The window's icon comes from the installed icon theme.
-xprop -id "$window" _NET_WM_ICON | grep -q 'Icon (32 x 32)' || fail "the window has no icon"
+# The window's icon comes from the installed icon theme, as a property of the window that is
+# awaited like the window itself. Its text is 40 kB: xprop writes it in several pieces.
+has_icon() {
+  local icon
+  icon=$(xprop -id "$window" _NET_WM_ICON 2>/dev/null) || return 1
+  grep -q 'Icon (32 x 32)' <<<"$icon"
+}
+wait_for has_icon || fail "the window has no icon within $patience_s s"
 echo "window $window: $wm_class, with its icon"
 
 echo "== package-test: $deb passed"

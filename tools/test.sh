@@ -30,6 +30,8 @@ cmake --build --preset linux-bench -j"$jobs"
 # The Debian package from that optimised build: its control data, lintian, the installed desktop
 # entry and AppStream metadata, and the installed program's window on the display.
 bash tools/package-test.sh
+# The install into a prefix after a build of the program alone, as the run command builds it.
+bash tools/install-test.sh
 
 cmake --preset windows
 cmake --build --preset windows -j"$jobs"

@@ -3,7 +3,7 @@
 tarvane_xvfb_fd=$(mktemp)
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$tarvane_xvfb_fd" >/dev/null 2>&1 &
 tarvane_xvfb_pid=$!
-for _ in $(seq 100); do
+for _ in $(seq 300); do
   [ -s "$tarvane_xvfb_fd" ] && break
   sleep 0.1
 done

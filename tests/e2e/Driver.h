@@ -48,7 +48,10 @@ inline bool programFromArguments(int argc, char** argv, const char* usage) {
     return true;
 }
 
-inline constexpr DWORD kPatienceMs = 30000;
+// How long a test waits for the program before it fails: far more than a search or a run of
+// thousands of files takes under Wine on a loaded machine of two cores, so that only a program
+// that never gets there fails.
+inline constexpr DWORD kPatienceMs = 120000;
 
 inline int pixels(float twips, int dpi) {
     return static_cast<int>(std::lround(twips * dpi / 1440.0));

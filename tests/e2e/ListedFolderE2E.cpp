@@ -97,36 +97,52 @@ bool waitForFile(const std::wstring& path) {
     return false;
 }
 
+// The program takes a sent message between two entries of its search: the count is read without
+// a pause until it reaches 50 and the other folder is typed at once, and the count read after the
+// text was taken tells whether the search still ran then. A fast machine can list the rest before
+// the text arrives: such a trial is made again, and one of them must have typed during the search.
 TEST(ListedFolderE2E, AFolderTypedDuringTheSearchRenamesOnlyTheListedFolder) {
     constexpr int kFiles = 300;
-    TempFolder root;
-    fill(root, L"listed", kFiles, "listed ");
-    fill(root, L"typed", kFiles, "typed ");
-    const std::vector<TreeEntry> listedBefore = tree(root.at(L"listed"));
-    const std::vector<TreeEntry> typedBefore = tree(root.at(L"typed"));
+    constexpr int kTrials = 5;
+    bool typedWhileSearching = false;
+    for (int trial = 0; trial < kTrials && !typedWhileSearching; ++trial) {
+        SCOPED_TRACE(trial);
+        TempFolder root;
+        fill(root, L"listed", kFiles, "listed ");
+        fill(root, L"typed", kFiles, "typed ");
+        const std::vector<TreeEntry> listedBefore = tree(root.at(L"listed"));
+        const std::vector<TreeEntry> typedBefore = tree(root.at(L"typed"));
 
-    Program program;
-    ASSERT_NE(program.window(), nullptr);
-    program.setText(lbl_State, L"");
-    program.setText(Txt_Path, root.at(L"listed"));
-    program.click(Btn_Search);
-    // The user types another folder while the search lists the first one.
-    const HWND list = program.control(Lst_Result);
-    ASSERT_TRUE(e2e::waitFor([&] { return SendMessageW(list, LB_GETCOUNT, 0, 0) >= 50; }));
-    program.setText(Txt_Path, root.at(L"typed\\"));
-    const std::optional<std::wstring> done = program.waitForStatus(wide(texts::kSearchDonePrefix));
-    ASSERT_TRUE(done.has_value());
-    ASSERT_EQ(*done, wide(texts::kSearchDonePrefix) + std::to_wstring(kFiles) +
-                         wide(texts::kSearchDoneSuffix));
-    for (const std::wstring& entry : program.entries()) {
-        ASSERT_EQ(entry.rfind(root.at(L"listed\\"), 0), 0u);
+        Program program;
+        ASSERT_NE(program.window(), nullptr);
+        program.setText(lbl_State, L"");
+        program.setText(Txt_Path, root.at(L"listed"));
+        program.click(Btn_Search);
+        // The user types another folder while the search lists the first one.
+        const HWND list = program.control(Lst_Result);
+        const ULONGLONG deadline = GetTickCount64() + e2e::kPatienceMs;
+        while (SendMessageW(list, LB_GETCOUNT, 0, 0) < 50) {
+            ASSERT_LT(GetTickCount64(), deadline) << "the search listed fewer than 50 files";
+        }
+        program.setText(Txt_Path, root.at(L"typed\\"));
+        typedWhileSearching = SendMessageW(list, LB_GETCOUNT, 0, 0) < kFiles;
+        const std::optional<std::wstring> done =
+            program.waitForStatus(wide(texts::kSearchDonePrefix));
+        ASSERT_TRUE(done.has_value());
+        ASSERT_EQ(*done, wide(texts::kSearchDonePrefix) + std::to_wstring(kFiles) +
+                             wide(texts::kSearchDoneSuffix));
+        for (const std::wstring& entry : program.entries()) {
+            ASSERT_EQ(entry.rfind(root.at(L"listed\\"), 0), 0u);
+        }
+
+        program.click(Opt_AddExt);
+        program.setText(Txt_Ext, L"bak");
+        EXPECT_EQ(program.start(texts::kOperationDone), wide(texts::kOperationDone));
+        EXPECT_EQ(tree(root.at(L"listed")), withBak(listedBefore));
+        EXPECT_EQ(tree(root.at(L"typed")), typedBefore);
+        RecordProperty("trials", trial + 1);
     }
-
-    program.click(Opt_AddExt);
-    program.setText(Txt_Ext, L"bak");
-    EXPECT_EQ(program.start(texts::kOperationDone), wide(texts::kOperationDone));
-    EXPECT_EQ(tree(root.at(L"listed")), withBak(listedBefore));
-    EXPECT_EQ(tree(root.at(L"typed")), typedBefore);
+    EXPECT_TRUE(typedWhileSearching) << "every search had ended before the text was typed";
 }
 
 // Each listed file under its old name or, for a prefix of the list, under its new one.

@@ -281,17 +281,23 @@ TEST_F(ReplaceE2E, ShowsTheProgressOfEachEntryWhileItRuns) {
     chooseReplace(L"file", L"doc");
 
     // Every status text seen until the run ends. A sent WM_GETTEXT is answered whenever the loop
-    // lets events run, so most polls land between two entries.
+    // lets events run, so most polls land between two entries. The run takes as long as the
+    // machine needs (a minute on two busy cores): the test gives up only when the status line has
+    // stood still for the patience.
     m_program.setText(lbl_State, L"");
     m_program.click(Btn_Start);
     const std::wstring progress = wide(texts::kPleaseWait) + L"(";
     const std::wstring done = wide(texts::kOperationDone);
     std::vector<int> indices;
     std::set<std::wstring> others;
-    const ULONGLONG deadline = GetTickCount64() + e2e::kPatienceMs;
+    ULONGLONG deadline = GetTickCount64() + e2e::kPatienceMs;
     std::wstring status;
     while (status != done && GetTickCount64() < deadline) {
+        const std::wstring before = status;
         status = m_program.text(lbl_State);
+        if (status != before) {
+            deadline = GetTickCount64() + e2e::kPatienceMs;
+        }
         if (status.rfind(progress, 0) == 0) {
             const std::wstring rest = status.substr(progress.size());
             const std::wstring suffix = L"/" + std::to_wstring(kFiles) + L")";

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "base/Texts.h"
 #include "tests/e2e/Driver.h"
 #include "tests/win32/TempFolder.h"
 #include "window/Controls.h"
 #include "window/Pages.h"
-#include "base/Texts.h"
 
 namespace tarvane {
 namespace {
@@ -39,9 +39,11 @@ class WindowE2E : public ::testing::Test {
 
 using ClockE2E = WindowE2E;
 
-// The clock text until it differs from `from`, within a few seconds; nothing if it never does.
+// The clock text until it differs from `from`, within 20 s (far longer than a second takes on a
+// loaded machine, far shorter than the minute that a clock without seconds would take); nothing
+// if it never does.
 std::optional<std::wstring> clockChangesFrom(const Program& program, const std::wstring& from) {
-    const ULONGLONG deadline = GetTickCount64() + 5000;
+    const ULONGLONG deadline = GetTickCount64() + 20000;
     do {
         std::wstring now = program.text(lbl_Date_Time);
         if (now != from) {

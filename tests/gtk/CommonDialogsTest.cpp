@@ -37,29 +37,35 @@ GtkWindow* shownToplevel(const std::function<bool(GtkWindow*)>& wanted) {
 }
 
 // Looks for the dialog every 20 ms while the program waits for it, and hands it to `answer` once
-// `ready` holds for it; `answer` must close it. After 20 s it is cancelled instead, so that a
-// test that cannot find or answer its dialog fails rather than hangs.
+// `ready` holds for it; `answer` must close it. It never stops looking while it lives: once its
+// patience has run out (before the answer, or after it while the dialog stays), it closes any
+// such dialog it finds instead, also one that shows late, so that a test that cannot find or
+// answer its dialog fails rather than hangs in the program's wait.
 class DialogAnswerer {
   public:
+    // The file chooser sets itself up for seconds on a loaded machine: twice the patience.
+    static constexpr gint64 kPatienceUs = gint64{kPatienceMs} * 2000;
+
     DialogAnswerer(std::function<bool(GtkWindow*)> isDialog, std::function<bool(GtkWindow*)> ready,
                    std::function<void(GtkWindow*)> answer)
-        : m_deadline(g_get_monotonic_time() + 20 * G_USEC_PER_SEC) {
+        : m_deadline(g_get_monotonic_time() + kPatienceUs) {
         m_poll = Glib::signal_timeout().connect(
             [this, isDialog, ready, answer] {
                 GtkWindow* dialog = shownToplevel(isDialog);
                 if (dialog == nullptr) {
-                    return g_get_monotonic_time() < m_deadline;
+                    return true;
                 }
-                if (!ready(dialog)) {
-                    if (g_get_monotonic_time() < m_deadline) {
-                        return true;
-                    }
-                    gtk_window_close(dialog);  // gave up: the test fails on `answered`
-                    return false;
+                if (g_get_monotonic_time() >= m_deadline) {
+                    gtk_window_close(dialog);  // gave up: the test fails on `answered` or after
+                    return true;
+                }
+                if (m_answered || !ready(dialog)) {
+                    return true;  // answered: its press takes effect after the button's animation
                 }
                 m_answered = true;
+                m_deadline = g_get_monotonic_time() + kPatienceUs;
                 answer(dialog);
-                return false;
+                return true;
             },
             20);
     }
@@ -153,9 +159,8 @@ TEST(GtkMessageBox, IsModalToTheWindowShowsTheTextAndWaitsForItsOk) {
     ASSERT_EQ(buttons.size(), 1u);
     EXPECT_NE(buttons[0].find("OK"), std::string::npos) << buttons[0];
     EXPECT_NE(clockLater, clockAtOpen);
-    // Answered, the box is gone.
-    pumpFor(50);
-    EXPECT_EQ(shownToplevel(isMessageBox), nullptr);
+    // Answered, the box goes.
+    EXPECT_TRUE(pumpUntil([] { return shownToplevel(isMessageBox) == nullptr; }));
 }
 
 // A record as QDialog's copy holds it: UTF-8 texts in buffers of their own.
@@ -303,8 +308,7 @@ TEST(GtkFileChooser, ShowsTheRecordsTitleAndFolderAndWritesTheChosenPathAsUtf8) 
     EXPECT_EQ(std::string(record.fileTitle.c_str()), name);
     EXPECT_EQ(record.record.nFileOffset, path.size() - name.size());
     EXPECT_EQ(record.record.nFileExtension, path.size() - 3);  // behind the last "."
-    pumpFor(50);
-    EXPECT_EQ(shownToplevel(isFileChooser), nullptr);
+    EXPECT_TRUE(pumpUntil([] { return shownToplevel(isFileChooser) == nullptr; }));
 }
 
 // The buffer holds the path and its NUL, or the choice is none, as on Windows.
@@ -337,7 +341,8 @@ TEST(GtkFileChooser, APathThatDoesNotFitTheBufferWithItsNulIsNoChoice) {
         } else {
             EXPECT_EQ(record.file, before);  // not a byte written
         }
-        pumpFor(50);
+        // Gone before the next case looks for its own chooser.
+        ASSERT_TRUE(pumpUntil([] { return shownToplevel(isFileChooser) == nullptr; }));
     }
 }
 
@@ -360,8 +365,7 @@ TEST(GtkFileChooser, CancelOrCloseIsNoChoice) {
         EXPECT_EQ(program.dialogs.showFileDialog(FileDialog::Open, record.record), 0);
         ASSERT_TRUE(answerer.answered());
         EXPECT_EQ(record.file, before);
-        pumpFor(50);
-        EXPECT_EQ(shownToplevel(isFileChooser), nullptr);
+        ASSERT_TRUE(pumpUntil([] { return shownToplevel(isFileChooser) == nullptr; }));
     }
 }
 

@@ -28,8 +28,13 @@
 
 namespace tarvane::gtk::testing {
 
+// How long a test waits for something the program does before it fails: far more than any
+// event, frame or run of these tests takes, on a loaded machine of two cores with the sanitizers,
+// so that only a program that never does it fails.
+inline constexpr int kPatienceMs = 30000;
+
 // Runs the default main context for a while, or until `done` holds; says whether it held.
-inline bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
+inline bool pumpUntil(const std::function<bool()>& done, int timeoutMs = kPatienceMs) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (!done()) {
         if (std::chrono::steady_clock::now() >= end) {
@@ -46,6 +51,63 @@ inline bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
 inline void pumpFor(int ms) {
     pumpUntil([] { return false; }, ms);
 }
+
+// Runs the main context until the widget's window has drawn a frame asked for now: what was
+// laid out before the call has its place on screen then, however slow the machine.
+inline bool pumpUntilDrawn(Gtk::Widget& widget) {
+    GdkFrameClock* clock = gtk_widget_get_frame_clock(widget.gobj());
+    if (clock == nullptr) {
+        return false;  // not realized: it draws nothing
+    }
+    bool drawn = false;
+    const gulong handler = g_signal_connect(
+        clock, "after-paint",
+        G_CALLBACK(+[](GdkFrameClock*, gpointer done) { *static_cast<bool*>(done) = true; }),
+        &drawn);
+    widget.queue_draw();
+    const bool held = pumpUntil([&] { return drawn; });
+    g_signal_handler_disconnect(clock, handler);
+    return held;
+}
+
+// While it lives, every round of the default main context takes at least `pauseUs` more: a loop
+// that lets pending events run between its steps (a search, an operation) then takes at least
+// that long a step, so that a test can make a run last as long as it needs on any machine
+// instead of hoping that the machine is slow enough. A source of the highest priority that is
+// never ready, whose prepare, called at every round, pauses.
+class SlowEventRounds {
+  public:
+    explicit SlowEventRounds(gulong pauseUs) {
+        static GSourceFuncs pausing = {
+            [](GSource* source, gint* timeout) -> gboolean {
+                g_usleep(reinterpret_cast<Pausing*>(source)->pauseUs);
+                *timeout = -1;
+                return FALSE;
+            },
+            [](GSource*) -> gboolean { return FALSE; },
+            [](GSource*, GSourceFunc, gpointer) -> gboolean { return G_SOURCE_CONTINUE; },
+            nullptr,
+            nullptr,
+            nullptr};
+        m_source = g_source_new(&pausing, sizeof(Pausing));
+        reinterpret_cast<Pausing*>(m_source)->pauseUs = pauseUs;
+        g_source_set_priority(m_source, G_PRIORITY_HIGH);
+        g_source_attach(m_source, nullptr);
+    }
+    ~SlowEventRounds() {
+        g_source_destroy(m_source);
+        g_source_unref(m_source);
+    }
+    SlowEventRounds(const SlowEventRounds&) = delete;
+    SlowEventRounds& operator=(const SlowEventRounds&) = delete;
+
+  private:
+    struct Pausing {
+        GSource source;
+        gulong pauseUs;
+    };
+    GSource* m_source;
+};
 
 // The rectangle a widget takes in the window's client area, in logical pixels.
 struct Box {
@@ -91,7 +153,7 @@ class Program {
         EXPECT_TRUE(pumpUntil([&] {
             return toolkit.window()->get_mapped() && clientArea().get_width() > 0;
         })) << "the window did not show";
-        pumpFor(50);
+        EXPECT_TRUE(pumpUntilDrawn(*toolkit.window())) << "the window drew no frame";
     }
     ~Program() {
         if (!window.closed()) {
@@ -137,7 +199,7 @@ class Program {
     void activate(ControlId id) { gtk_widget_activate(widget(id).gobj()); }
 
     // Clicks and waits until the status line shows `status` (or the time is up).
-    bool clickUntilStatus(ControlId id, const Text& status, int timeoutMs = 20000) {
+    bool clickUntilStatus(ControlId id, const Text& status, int timeoutMs = kPatienceMs) {
         activate(id);
         return pumpUntil([&] { return statusText() == status; }, timeoutMs);
     }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <string>
@@ -52,7 +53,7 @@ class GtkHandOver : public ::testing::Test {
         m_toolkit.createWindow(kWindow, kTable, m_events);
         m_toolkit.showWindow(Start);
         ASSERT_TRUE(pumpUntil([&] { return m_toolkit.window()->get_mapped(); }));
-        pumpFor(50);
+        ASSERT_TRUE(pumpUntilDrawn(*m_toolkit.window()));
     }
     void TearDown() override {
         m_toolkit.destroyWindow();
@@ -168,22 +169,21 @@ TEST_F(GtkHandOver, RewrittenRowsWithWidgetsFollowWhileTheHandlerRuns) {
         for (Int16 i = 0; i < kEntries; ++i) {
             m_toolkit.setItem(List, i, u"new " + decimal(i));
         }
-        followed = pumpUntil(
-            [&] {
-                m_toolkit.processPendingEvents();
-                const std::vector<std::string> now = rows();
-                return !now.empty() && now.front() == "new 0";
-            },
-            3000);
+        followed = pumpUntil([&] {
+            m_toolkit.processPendingEvents();
+            const std::vector<std::string> now = rows();
+            return !now.empty() && now.front() == "new 0";
+        });
     });
     EXPECT_TRUE(followed) << "the rows on screen waited for the handler's end";
     // Every row with a widget shows its entry once the handler has returned.
-    pumpFor(50);
-    const std::vector<std::string> shown = rows();
-    ASSERT_FALSE(shown.empty());
-    for (const std::string& row : shown) {
-        EXPECT_EQ(row.rfind("new ", 0), 0u) << row;
-    }
+    const auto allNew = [&] {
+        const std::vector<std::string> shown = rows();
+        return !shown.empty() &&
+               std::all_of(shown.begin(), shown.end(),
+                           [](const std::string& row) { return row.rfind("new ", 0) == 0; });
+    };
+    EXPECT_TRUE(pumpUntil(allNew)) << ::testing::PrintToString(rows());
 }
 
 }  // namespace

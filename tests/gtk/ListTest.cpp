@@ -54,8 +54,9 @@ TEST(GtkList, ReplacedEntriesReachTheRowsWhetherShownYetOrNot) {
     program.window.clearList();
     EXPECT_EQ(program.window.entryCount(), 0);
     EXPECT_EQ(model.get_n_items(), 0u);
-    pumpFor(50);
-    EXPECT_EQ(model.get_n_items(), 0u);  // nothing left over from before the clear
+    // What was held goes with the next frame: nothing of it is left over from before the clear.
+    ASSERT_TRUE(pumpUntilDrawn(program.widget(Lst_Result)));
+    EXPECT_EQ(model.get_n_items(), 0u);
 }
 
 // What the model tells the widget: each items-changed signal as (position, removed, added).

@@ -82,20 +82,25 @@ TEST(GtkListedFolder, AFolderTypedDuringTheSearchRenamesOnlyTheListedFolder) {
     program.type(Txt_Path, root.at("listed"));
     // The user types another folder while the search lists the first one. A timeout, not an
     // idle: the search's drain of pending events would never end while an idle stays ready.
-    bool typed = false;
+    // Each of the search's rounds of events pauses, so that the 250 entries after the 50th take
+    // longer than the timeout's millisecond on any machine.
+    bool typedWhileSearching = false;
     auto typing = Glib::signal_timeout().connect(
         [&] {
             if (program.toolkit.itemCount(Lst_Result) < 50) {
                 return true;
             }
+            typedWhileSearching = program.statusText() == texts::kSearching;
             program.type(Txt_Path, root.at("typed") + "/");
-            typed = true;
             return false;
         },
         1);
-    ASSERT_TRUE(program.clickUntilStatus(Btn_Search, searchDone(kFiles)));
+    {
+        SlowEventRounds slow(50);
+        ASSERT_TRUE(program.clickUntilStatus(Btn_Search, searchDone(kFiles)));
+    }
     typing.disconnect();
-    ASSERT_TRUE(typed) << "the search ended before the text was typed";
+    ASSERT_TRUE(typedWhileSearching) << "the search ended before the text was typed";
     for (const Text& entry : entries(program)) {
         ASSERT_EQ(entry.rfind(textFromUtf8(root.at("listed/")), 0), 0u) << utf8FromText(entry);
     }
@@ -150,12 +155,10 @@ TEST(GtkListedFolder, AFolderExchangedDuringTheRunNeverHasItsFilesRenamed) {
         // The click reaches the handler after the button's press animation; the exchanges go on
         // until the run has ended.
         program.activate(Btn_Start);
-        const bool ended = pumpUntil(
-            [&] {
-                const Text status = program.statusText();
-                return status == texts::kOperationDone || status == texts::kOperationFailed;
-            },
-            20000);
+        const bool ended = pumpUntil([&] {
+            const Text status = program.statusText();
+            return status == texts::kOperationDone || status == texts::kOperationFailed;
+        });
         ::kill(exchanger, SIGKILL);
         ::waitpid(exchanger, nullptr, 0);
         ASSERT_TRUE(ended) << utf8FromText(program.statusText());

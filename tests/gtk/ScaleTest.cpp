@@ -191,7 +191,7 @@ TEST_F(GtkWindowScale, NoCaptionOrStatusTextIsClipped) {
     };
     const auto fits = [&](ControlId id) {
         std::string report;
-        EXPECT_TRUE(pumpUntil([&] { return report.clear(), roomy(id, report); }, 2000))
+        EXPECT_TRUE(pumpUntil([&] { return report.clear(), roomy(id, report); }))
             << kControls[id].name << ": " << report;
         // And the window's edges cut none of it off.
         const Box box = program.box(id);

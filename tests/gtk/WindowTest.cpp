@@ -274,8 +274,12 @@ TEST(GtkWindow, LabelsAreMeasuredAsTheyLayTheirTextsOut) {
 
 // While a replace runs, the status line's text, width and place read back at once after every
 // change, while the widget gets them at most 20 times a second and the last ones at the end.
+// The run is made long enough for several hand-overs by the test itself: each of its steps lets
+// events run once at least, and each such round pauses (6,000 steps of 50 us: 0.3 s at least,
+// whatever the machine; a fast machine replaces 6,000 entries in 40 ms, less than one interval).
 TEST(GtkWindow, StatusLineIsTrueAtOnceWhileItsWidgetIsHeld) {
     constexpr int kEntries = 6000;
+    constexpr gulong kPauseUs = 50;
     Program program;
     for (int i = 0; i < kEntries; ++i) {
         program.window.appendEntry(u"/home/u/photos/IMG_" + decimal(i) + u".jpg");
@@ -283,7 +287,7 @@ TEST(GtkWindow, StatusLineIsTrueAtOnceWhileItsWidgetIsHeld) {
     program.activate(Opt_ReplaceStr);
     program.type(Txt_Replace1, "IMG");
     program.type(Txt_Replace2, "PIC");
-    pumpFor(50);
+    ASSERT_TRUE(pumpUntilDrawn(program.gtkWindow()));
 
     auto* label = dynamic_cast<Gtk::Label*>(&program.widget(lbl_State));
     ASSERT_NE(label, nullptr);
@@ -314,7 +318,10 @@ TEST(GtkWindow, StatusLineIsTrueAtOnceWhileItsWidgetIsHeld) {
             return true;
         },
         1);
-    ASSERT_TRUE(program.clickUntilStatus(Btn_Start, texts::kOperationDone, 60000));
+    {
+        SlowEventRounds slow(kPauseUs);
+        ASSERT_TRUE(program.clickUntilStatus(Btn_Start, texts::kOperationDone));
+    }
     sampler.disconnect();
     notified.disconnect();
 
@@ -364,7 +371,7 @@ TEST(GtkWindow, AboutShowsTheAuthorAndBothLinksAskTheBrowser) {
 TEST(GtkWindow, ClockShowsTheLocalDateAndTimeAndTicks) {
     Program program;
     const Text design = u"2014/08/03 16:00";
-    ASSERT_TRUE(pumpUntil([&] { return program.toolkit.text(lbl_Date_Time) != design; }, 1000));
+    ASSERT_TRUE(pumpUntil([&] { return program.toolkit.text(lbl_Date_Time) != design; }));
     posix::Clock clock;
     const Text first = program.toolkit.text(lbl_Date_Time);
     const Text date = clock.shortDate();
@@ -372,8 +379,16 @@ TEST(GtkWindow, ClockShowsTheLocalDateAndTimeAndTicks) {
     EXPECT_EQ(first.size(), date.size() + 1 + clock.longTime().size());
     EXPECT_EQ(program.shown(lbl_Date_Time), utf8FromText(first));
     EXPECT_DOUBLE_EQ(program.box(lbl_Date_Time).x, 8);
-    // The seconds show: within a little over a second the text is another.
-    EXPECT_TRUE(pumpUntil([&] { return program.toolkit.text(lbl_Date_Time) != first; }, 2500));
+    // The seconds show: the text follows the clock's reading from one second to the next, twice
+    // (a clock of minutes would take a minute a change, more than the patience).
+    Text seen = first;
+    for (int change = 0; change < 2; ++change) {
+        EXPECT_TRUE(pumpUntil([&] {
+            const Text now = program.toolkit.text(lbl_Date_Time);
+            return now != seen && now == clock.shortDate() + u" " + clock.longTime();
+        })) << utf8FromText(seen);
+        seen = program.toolkit.text(lbl_Date_Time);
+    }
 }
 
 TEST(GtkWindow, ExitButtonEndsTheMainLoop) {
@@ -411,7 +426,10 @@ TEST(GtkWindow, CloseBoxDuringASearchOfThousandsOfFilesStopsIt) {
     program.type(Txt_Path, folder.path());
     int countAtClose = -1;
     // The search runs inside the button's activation; the close comes from a timeout that the
-    // search's own event processing runs, once a few hundred entries are listed.
+    // search's own event processing runs, once a few hundred entries are listed. Each round of
+    // events pauses, so that the entries after those take longer than the timeout's millisecond
+    // on any machine.
+    SlowEventRounds slow(50);
     Glib::signal_idle().connect_once([&] { program.activate(Btn_Search); });
     sigc::connection watch = Glib::signal_timeout().connect(
         [&] {

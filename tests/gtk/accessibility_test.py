@@ -15,7 +15,9 @@ import unittest
 import pyatspi
 
 PROGRAM = None
-PATIENCE_S = 10
+# Far more than the window takes to show or answer on a loaded machine of two cores: only a
+# window that never does fails.
+PATIENCE_S = 60
 DPI = float(os.environ.get("TARVANE_TEST_DPI", "96"))
 
 # The window's client area and the places of its controls in twips, as the window is designed:

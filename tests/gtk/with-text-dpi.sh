@@ -9,7 +9,7 @@ fd_file=$(mktemp)
 Xvfb -displayfd 3 -screen 0 1920x1440x24 -nolisten tcp -noreset 3>"$fd_file" >/dev/null 2>&1 &
 xvfb_pid=$!
 trap 'kill "$xvfb_pid" 2>/dev/null || true; rm -f "$fd_file"' EXIT
-for _ in $(seq 100); do
+for _ in $(seq 300); do
   [ -s "$fd_file" ] && break
   sleep 0.1
 done

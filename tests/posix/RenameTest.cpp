@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -509,19 +510,35 @@ TEST_P(RenameTest, AHeldFolderExchangedMeanwhileKeepsEveryRenameInItself) {
             }
         }
     });
-    for (int i = 0; i < kFiles; ++i) {
+    // The exchanges meet the renames however the threads are scheduled: every 30 files the
+    // renames wait for a fresh exchange (on one or two busy cores a run of 300 renames can
+    // otherwise end within the exchanger's first time slice).
+    const auto exchangedAgain = [&] {
+        const int before = exchanges.load();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (exchanges.load() == before) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                return false;
+            }
+            std::this_thread::yield();
+        }
+        return true;
+    };
+    bool met = true;
+    for (int i = 0; i < kFiles && met; ++i) {
+        met = i % 30 != 0 || exchangedAgain();
         const Text name = programText("f" + std::to_string(i));
         held.rename(name, name + u".bak");
     }
     stop.store(true);
     exchanger.join();
+    ASSERT_TRUE(met) << "the other thread exchanged no folder";
     const bool moved = inodeOf(a) != listed;
     const std::string listedNow = moved ? b : a, otherNow = moved ? a : b;
     EXPECT_EQ(inodesOf(otherNow), otherBefore);
     for (int i = 0; i < kFiles; ++i) {
         EXPECT_EQ(readFile(listedNow + "/f" + std::to_string(i) + ".bak"), "listed") << i;
     }
-    EXPECT_GT(exchanges.load(), 0);
 }
 
 // Another thread swaps the old name between a file and a folder as fast as it can while the

@@ -586,8 +586,9 @@ TEST_F(ToolkitTest, ChangesInsideAHandlerWaitForTheirShowingAndTheHandlersEnd) {
             EXPECT_EQ(shownText(Status), L"第一") << "shown again within the interval";
         }
         EXPECT_EQ(m_toolkit.text(Status), u"第二");
-        // ...and is shown while the handler still runs.
-        const double deadline = win32::milliseconds() + 2000;
+        // ...and is shown while the handler still runs (the deadline only ends a wait that
+        // would never end).
+        const double deadline = win32::milliseconds() + 30000;
         while (shownText(Status) != L"第二" && win32::milliseconds() < deadline) {
             m_toolkit.processPendingEvents();
             Sleep(1);
@@ -654,7 +655,7 @@ TEST_F(ToolkitTest, AControlHiddenWhileHeldStaysHiddenAndKeepsWhatWasSet) {
 }
 
 TEST_F(ToolkitTest, TimersClicksAndTheCloseBoxReachTheirHandlers) {
-    const double deadline = win32::milliseconds() + 2000;
+    const double deadline = win32::milliseconds() + 30000;
     while (m_events.ticks == 0 && win32::milliseconds() < deadline) {
         m_toolkit.processPendingEvents();
         Sleep(5);
