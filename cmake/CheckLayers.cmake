@@ -1,7 +1,8 @@
 # Fails when a source of a layer includes a header of a layer above it or of a sibling backend:
 # base <- platform interfaces <- operations, file_dialog <- window <- app, and a backend
-# (platform/<name>/) sees base, the interfaces and itself only (the GTK backend also the Linux
-# system layer). Run by the build as `cmake -DROOT=<source dir> -DSTAMP=<file> -P CheckLayers.cmake`;
+# (platform/<name>/) sees base, the interfaces, the shared control layout and itself only (the GTK
+# backend also the Linux system layer); the layout (platform/layout/) sees base, the interfaces
+# and itself. Run by the build as `cmake -DROOT=<source dir> -DSTAMP=<file> -P CheckLayers.cmake`;
 # the programs in app/, the tests and the benchmarks may include any layer.
 
 # The header prefixes each folder's sources may include, as regular expressions.
@@ -25,6 +26,9 @@ foreach(layer base platform operations file_dialog window)
     if(source MATCHES "^platform/([^/]+)/")
       set(backend ${CMAKE_MATCH_1})
       set(allowed "base/|${interfaces}|platform/${backend}/")
+      if(NOT backend STREQUAL "layout")
+        string(APPEND allowed "|platform/layout/")
+      endif()
       if(backend STREQUAL "gtk")
         string(APPEND allowed "|platform/posix/")
       endif()

@@ -7,7 +7,6 @@
 #include <gtkmm/init.h>
 
 #include <algorithm>
-#include <cmath>
 #include <limits>
 
 #include "base/Failure.h"
@@ -27,7 +26,7 @@ bool isLabel(const ControlSpec& design) {
 // text setting writes it), in 1024ths of a dot per inch; none set is GTK's unscaled 96.
 double textDotsPerInch() {
     const int xftDpi = Gtk::Settings::get_default()->property_gtk_xft_dpi().get_value();
-    return xftDpi > 0 ? xftDpi / 1024.0 : Twips::kUnscaledDotsPerInch;
+    return xftDpi > 0 ? xftDpi / 1024.0 : layout::PixelGrid::kUnscaledDotsPerInch;
 }
 
 }  // namespace
@@ -62,7 +61,11 @@ void Toolkit::createWindow(const WindowSpec& window, std::span<const ControlSpec
         throw Failure(kInvalidCallOrArgument);
     }
     m_events = &events;
-    m_twips.setDotsPerInch(textDotsPerInch());
+    const double dotsPerInch = textDotsPerInch();
+    m_layout.create(
+        controls,
+        layout::PixelGrid(dotsPerInch, dotsPerInch, layout::PixelGrid::Sizes::BetweenEdges),
+        layout::ControlLayout::Captions::Measured);
     m_style.install(window, controls);
 
     m_window = std::make_unique<Gtk::Window>();
@@ -76,8 +79,8 @@ void Toolkit::createWindow(const WindowSpec& window, std::span<const ControlSpec
     m_window->set_titlebar(*titlebar);
 
     m_fixed = makeTabOrderFixed();
-    m_client = std::make_unique<ClientArea>(*m_fixed, m_twips.toPixels(window.clientWidth),
-                                            m_twips.toPixels(window.clientHeight));
+    m_client = std::make_unique<ClientArea>(*m_fixed, m_layout.grid().x(window.clientWidth),
+                                            m_layout.grid().y(window.clientHeight));
     m_window->set_child(*m_client);
     m_handOver.attach(*m_fixed);
 
@@ -86,22 +89,13 @@ void Toolkit::createWindow(const WindowSpec& window, std::span<const ControlSpec
     for (const ControlSpec& design : controls) {
         Control& entry = m_controls.at(static_cast<std::size_t>(design.id));
         entry.design = &design;
-        entry.left = design.left, entry.top = design.top;
-        entry.width = design.width, entry.height = design.height;
     }
-    // Put in by tab index, the controls without a place in it last: the order GTK draws them in
-    // and gives them to assistive tools, and the tab order the holder follows.
-    std::vector<Control*> order;
-    for (Control& entry : m_controls) {
-        order.push_back(&entry);
-    }
-    std::stable_sort(order.begin(), order.end(), [](const Control* a, const Control* b) {
-        return static_cast<unsigned>(a->design->tabIndex) <
-               static_cast<unsigned>(b->design->tabIndex);
-    });
+    // Put in in the layout's tab order: the order GTK draws them in and gives them to assistive
+    // tools, and the tab order the holder follows.
     Gtk::CheckButton* group = nullptr;
     unsigned tabPlace = 0;
-    for (Control* entry : order) {
+    for (const ControlId id : m_layout.tabOrder()) {
+        Control* entry = &m_controls[static_cast<std::size_t>(id)];
         const ControlSpec& design = *entry->design;
         if (design.kind == ControlKind::Timer) {
             const ControlId id = design.id;
@@ -134,11 +128,10 @@ void Toolkit::createWindow(const WindowSpec& window, std::span<const ControlSpec
             entry->shown = utf8ForDisplay(entry->exact);
             if (design.autoSize) {
                 entry->measure.prepare(*entry->label);
-                entry->measured = false;
             }
         }
-        place(*entry);
     }
+    m_layout.placeAll();
     describeForAssistiveTools();
     if (m_listId >= 0) {
         m_listMenu.attach(
@@ -300,108 +293,64 @@ void Toolkit::hide(ControlId id) {
 }
 
 float Toolkit::left(ControlId id) {
-    Control& entry = control(id);
-    settleControl(entry);
-    return entry.left;
+    control(id);
+    return m_layout.left(id);
 }
 
 float Toolkit::width(ControlId id) {
-    Control& entry = control(id);
-    settleControl(entry);
-    return entry.width;
+    control(id);
+    return m_layout.width(id);
 }
 
 void Toolkit::setLeft(ControlId id, float twips) {
-    Control& entry = control(id);
-    entry.alignedRight.reset();
-    entry.alignedText.reset();
-    entry.left = twips;
-    place(entry);
+    control(id);
+    m_layout.setLeft(id, twips);
 }
 
 void Toolkit::setWidth(ControlId id, float twips) {
-    Control& entry = control(id);
-    settleControl(entry);  // an aligned place owed takes the width the label had
-    entry.width = twips;
-    place(entry);
+    control(id);
+    m_layout.setWidth(id, twips);
 }
 
 void Toolkit::alignRight(ControlId label, ControlId edge) {
-    Control& entry = control(label);
-    if (!isLabel(*entry.design)) {
-        throw Failure(kInvalidCallOrArgument);
-    }
-    const float right = left(edge) + width(edge);
-    entry.alignedText.reset();
-    if (entry.measured) {
-        entry.alignedRight.reset();
-        entry.left = right - entry.width;
-    } else {
-        entry.alignedRight = right;  // worked out with the width, when the label is seen
-    }
-    place(entry);
+    control(label);
+    control(edge);
+    m_layout.alignRight(label, edge);
 }
 
-void Toolkit::place(Control& entry) {
-    if (isLabel(*entry.design)) {
-        labelChanged(entry);
-        return;
-    }
-    moveWidget(entry);
-    const ControlKind kind = entry.design->kind;
-    if (kind == ControlKind::TextBox || kind == ControlKind::OptionButton) {
-        raiseTextBoxes();
-    }
+layout::PixelSize Toolkit::measure(ControlId label, const Text* earlier) {
+    const Control& entry = m_controls[static_cast<std::size_t>(label)];
+    const PixelSize size =
+        entry.measure.extent(earlier != nullptr ? utf8ForDisplay(*earlier) : entry.shown);
+    return {size.width, size.height};
 }
 
-void Toolkit::raiseTextBoxes() {
-    // Where an option button's place reaches under a text box, the text box lies on top and
-    // takes the clicks, as on Windows, where the option button's region leaves that part out:
-    // the Fixed draws its children in their order and picks the last one first.
-    const auto overlap = [](const Control& a, const Control& b) {
-        return a.left < b.left + b.width && b.left < a.left + a.width && a.top < b.top + b.height &&
-               b.top < a.top + a.height;
-    };
-    for (Control& box : m_controls) {
-        if (box.widget == nullptr || box.design->kind != ControlKind::TextBox) {
+void Toolkit::moveWidget(ControlId id, const layout::PixelRect& place) {
+    Control& entry = m_controls[static_cast<std::size_t>(id)];
+    m_fixed->move(*entry.widget, place.x, place.y);
+    entry.widget->set_size_request(std::max(place.width, 0), std::max(place.height, 0));
+}
+
+void Toolkit::labelMoved(ControlId label) {
+    m_handOver.labelChanged(m_controls[static_cast<std::size_t>(label)]);
+}
+
+void Toolkit::coverOption(ControlId option, std::span<const layout::Cover> covers) {
+    Gtk::Widget* const under = m_controls[static_cast<std::size_t>(option)].widget;
+    for (const layout::Cover& cover : covers) {
+        Gtk::Widget* const box = m_controls[static_cast<std::size_t>(cover.textBox)].widget;
+        if (under == nullptr || box == nullptr) {
             continue;
         }
-        for (Control& option : m_controls) {
-            if (option.widget == nullptr || option.design->kind != ControlKind::OptionButton ||
-                !overlap(box, option)) {
-                continue;
-            }
-            bool onTop = false;
-            for (Gtk::Widget* above = option.widget->get_next_sibling(); above != nullptr;
-                 above = above->get_next_sibling()) {
-                onTop = onTop || above == box.widget;
-            }
-            if (!onTop) {
-                box.widget->insert_after(*m_fixed, *option.widget);
-            }
+        bool onTop = false;
+        for (Gtk::Widget* above = under->get_next_sibling(); above != nullptr;
+             above = above->get_next_sibling()) {
+            onTop = onTop || above == box;
+        }
+        if (!onTop) {
+            box->insert_after(*m_fixed, *under);
         }
     }
-}
-
-void Toolkit::moveWidget(Control& entry) {
-    if (entry.design->kind == ControlKind::Line) {
-        // A line runs through its place, its thickness centred on it.
-        const int x0 = m_twips.toPixels(entry.left), y0 = m_twips.toPixels(entry.top);
-        const int x1 = m_twips.toPixels(entry.left + entry.width);
-        const int y1 = m_twips.toPixels(entry.top + entry.height);
-        const int thickness = std::max(entry.design->thicknessPx, 1);
-        const int half = thickness / 2;
-        const bool horizontal = y0 == y1;
-        const int x = std::min(x0, x1) - (horizontal ? 0 : half);
-        const int y = std::min(y0, y1) - half;
-        m_fixed->move(*entry.widget, x, y);
-        entry.widget->set_size_request(std::abs(x1 - x0) + (horizontal ? 0 : thickness),
-                                       std::abs(y1 - y0) + thickness);
-        return;
-    }
-    m_fixed->move(*entry.widget, m_twips.toPixels(entry.left), m_twips.toPixels(entry.top));
-    entry.widget->set_size_request(std::max(m_twips.span(entry.left, entry.width), 0),
-                                   std::max(m_twips.span(entry.top, entry.height), 0));
 }
 
 void Toolkit::describeForAssistiveTools() {
@@ -443,36 +392,11 @@ void Toolkit::describeForAssistiveTools() {
     }
 }
 
-void Toolkit::labelChanged(Control& entry) {
-    m_handOver.labelChanged(entry);
-}
-
 void Toolkit::settle(HeldLabel& label) {
     // Only labels are handed over, and each is a Control of this toolkit.
     auto& entry = static_cast<Control&>(label);
-    settleControl(entry);
-    entry.place = {m_twips.toPixels(entry.left), m_twips.toPixels(entry.top),
-                   m_twips.toPixels(entry.width), m_twips.toPixels(entry.height)};
-}
-
-void Toolkit::settleControl(Control& entry) {
-    if (entry.alignedRight && entry.alignedText) {
-        // The label's right edge where alignRight put it, by the width of the text it had then.
-        const float width = m_twips.fromPixels(entry.measure.extent(*entry.alignedText).width);
-        entry.left = *entry.alignedRight - width;
-        entry.alignedRight.reset();
-        entry.alignedText.reset();
-    }
-    if (!entry.measured) {
-        const PixelSize size = entry.measure.extent(entry.shown);
-        entry.width = m_twips.fromPixels(size.width);
-        entry.height = m_twips.fromPixels(size.height);
-        entry.measured = true;
-    }
-    if (entry.alignedRight) {
-        entry.left = *entry.alignedRight - entry.width;
-        entry.alignedRight.reset();
-    }
+    const layout::PixelRect place = m_layout.settle(entry.design->id);
+    entry.place = {place.x, place.y, place.width, place.height};
 }
 
 Text Toolkit::text(ControlId id) {
@@ -508,16 +432,10 @@ void Toolkit::setText(ControlId id, TextView text) {
                 return;
             }
             std::string shown = utf8ForDisplay(text);
+            m_layout.textChanged(id, [&entry] { return entry.exact; });
             entry.exact = Text(text);
-            if (entry.design->autoSize) {
-                // An aligned place still owed keeps the width of the text it was asked with.
-                if (entry.alignedRight && !entry.alignedText) {
-                    entry.alignedText = std::move(entry.shown);
-                }
-                entry.measured = false;
-            }
             entry.shown = std::move(shown);
-            labelChanged(entry);
+            m_handOver.labelChanged(entry);
             return;
         }
         case ControlKind::TextBox: {

@@ -18,7 +18,7 @@
 #include "platform/gtk/LabelMeasure.h"
 #include "platform/gtk/ListMenu.h"
 #include "platform/gtk/StyleSheet.h"
-#include "platform/gtk/Twips.h"
+#include "platform/layout/ControlLayout.h"
 
 namespace tarvane::gtk {
 
@@ -28,7 +28,9 @@ bool initialiseGtk();
 
 class ClientArea;
 
-class Toolkit final : public tarvane::Toolkit, private HandOver::Placer {
+class Toolkit final : public tarvane::Toolkit,
+                      private HandOver::Placer,
+                      private layout::LayoutHooks {
   public:
     // An option button's action for assistive tools, as they see it: "option.choose".
     static constexpr char kOptionActions[] = "option";
@@ -83,21 +85,14 @@ class Toolkit final : public tarvane::Toolkit, private HandOver::Placer {
   private:
     struct Control : HeldLabel {
         const ControlSpec* design = nullptr;
-        Gtk::Widget* widget = nullptr;                   // owned by the Fixed; nullptr for a timer
-        float left = 0, top = 0, width = 0, height = 0;  // twips: the source of truth
+        Gtk::Widget* widget = nullptr;  // owned by the Fixed; nullptr for a timer
         bool hidden = false;
         // A label's or text box's exact text, as the program last set it (a label shows it as
         // HeldLabel::shown; a text box was given `shown`): the widget can hold neither stray bytes
         // nor NULs, so while it still shows what it was given, the exact text is the truth.
         Text exact;
-        // A self-sizing label measures its text only when it is seen (handed over, or its width
-        // or left read): until then its width and height are those of an earlier text.
+        // Where a self-sizing label measures its text when the layout asks.
         LabelMeasure measure;
-        bool measured = true;
-        // An alignRight not yet worked out: the right edge in twips, and the text whose width it
-        // takes when that is not the label's current one (set again since).
-        std::optional<float> alignedRight;
-        std::optional<std::string> alignedText;
         sigc::connection timer;
     };
 
@@ -110,28 +105,30 @@ class Toolkit final : public tarvane::Toolkit, private HandOver::Placer {
     Control& list(ControlId id);
     Gtk::Widget* createWidget(Control& control);
     Gtk::Widget* createList(Control& control);
-    void place(Control& control);
-    // Puts a control other than a label at its place in pixels and gives it its size.
-    void moveWidget(Control& control);
-    // Each text box above the option buttons that reach under it.
-    void raiseTextBoxes();
     // The names, descriptions and actions assistive tools read and use: a text box named by the
     // caption of its label, an option button chosen by an action.
     void describeForAssistiveTools();
-    // A label's text or place changed: handed to the widget now when no handler runs, else held.
-    void labelChanged(Control& control);
-    // Works out a label's width (and height) and its aligned place, if they are owed; the
-    // hand-over calls it before it gives a label to its widget.
+    // Gives a label its place from the layout, measured if that is owed; the hand-over calls it
+    // before it gives a label to its widget.
     void settle(HeldLabel& label) override;
-    void settleControl(Control& control);
+
+    // The layout's acts. A label's text or place changed: handed to the widget now when no
+    // handler runs, else held. Where an option button's place reaches under a text box, the text
+    // box lies on top and takes the clicks, as on Windows, where the option button's region
+    // leaves that part out: the Fixed draws its children in their order and picks the last one
+    // first.
+    layout::PixelSize measure(ControlId label, const Text* earlier) override;
+    void moveWidget(ControlId id, const layout::PixelRect& place) override;
+    void labelMoved(ControlId label) override;
+    void coverOption(ControlId option, std::span<const layout::Cover> covers) override;
 
     WindowEvents* m_events = nullptr;
-    Twips m_twips;
     StyleSheet m_style;
     std::unique_ptr<Gtk::Window> m_window;
     std::unique_ptr<ClientArea> m_client;
     Gtk::Fixed* m_fixed = nullptr;
     std::vector<Control> m_controls;  // indexed by ControlId
+    layout::ControlLayout m_layout{*this};
 
     // The list: the program's truth and the model the ListView shows, which gets appended and
     // rewritten entries through the hand-over.

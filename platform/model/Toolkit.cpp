@@ -54,6 +54,29 @@ void Toolkit::createWindow(const WindowSpec& window, std::span<const ControlSpec
                                               {},
                                               {}});
     }
+    m_layout.create(controls, layout::PixelGrid(), layout::ControlLayout::Captions::TableWidths);
+}
+
+layout::PixelSize Toolkit::measure(ControlId label, const Text* earlier) {
+    const Control& c = m_controls.at(label);
+    // At 96 DPI a pixel is 15 twips, and the widths are whole pixels; the height stays.
+    const float width = textWidth(earlier != nullptr ? *earlier : c.text);
+    return {static_cast<int>(width / 15.0f), m_layout.pixelPlace(label).height};
+}
+
+void Toolkit::moveWidget(ControlId id, const layout::PixelRect&) {
+    copyPlace(id);
+}
+
+void Toolkit::labelMoved(ControlId label) {
+    m_layout.settle(label);
+    copyPlace(label);
+}
+
+void Toolkit::copyPlace(ControlId id) {
+    Control& c = m_controls.at(id);
+    const layout::ControlLayout::Place place = m_layout.place(id);
+    c.left = place.left, c.top = place.top, c.width = place.width, c.height = place.height;
 }
 
 void Toolkit::showWindow(ControlId focus) {
@@ -73,40 +96,38 @@ void Toolkit::hide(ControlId id) {
 }
 
 float Toolkit::left(ControlId id) {
-    Control& c = use(id);
+    use(id);
     m_failures.call(Op::GetLeft);
-    return c.left;
+    return m_layout.left(id);
 }
 
 float Toolkit::width(ControlId id) {
-    Control& c = use(id);
+    use(id);
     m_failures.call(Op::GetWidth);
-    return c.width;
+    return m_layout.width(id);
 }
 
 void Toolkit::setLeft(ControlId id, float twips) {
-    Control& c = use(id);
+    use(id);
     m_failures.call(Op::SetLeft);
-    c.left = twips;
+    m_layout.setLeft(id, twips);
 }
 
 void Toolkit::setWidth(ControlId id, float twips) {
-    Control& c = use(id);
+    use(id);
     m_failures.call(Op::SetWidth);
-    c.width = twips;
+    m_layout.setWidth(id, twips);
 }
 
 void Toolkit::alignRight(ControlId label, ControlId edge) {
-    Control& edgeControl = use(edge);
-    Control& labelControl = use(label);
+    use(edge);
+    use(label);
+    // The points where the window's own Width, Width, Left reads and Left write would fail.
     m_failures.call(Op::GetWidth);
-    const float edgeWidth = edgeControl.width;
     m_failures.call(Op::GetWidth);
-    const float labelWidth = labelControl.width;
     m_failures.call(Op::GetLeft);
-    const float edgeLeft = edgeControl.left;
     m_failures.call(Op::SetLeft);
-    labelControl.left = edgeLeft + edgeWidth - labelWidth;
+    m_layout.alignRight(label, edge);
 }
 
 Text Toolkit::text(ControlId id) {
@@ -118,10 +139,11 @@ Text Toolkit::text(ControlId id) {
 void Toolkit::setText(ControlId id, TextView text) {
     Control& c = use(id);
     m_failures.call(Op::SetText);
+    m_layout.textChanged(id, [&c] { return c.text; });
     c.text = Text(text);
     c.textHistory.push_back(c.text);
     if (c.design.autoSize) {
-        c.width = textWidth(text);
+        labelMoved(id);
     }
 }
 

@@ -1,6 +1,7 @@
-// The in-memory window toolkit: controls with their geometry in twips, a deterministic text-width
-// rule for self-sizing labels, and an event queue that processPendingEvents drains. Unit tests run
-// the real window and operations on it. Depends on no toolkit and no operating system.
+// The in-memory window toolkit: controls with their geometry in twips (laid out by the shared
+// control layout, its screen at 96 DPI shown at once), a deterministic text-width rule for
+// self-sizing labels, and an event queue that processPendingEvents drains. Unit tests run the real
+// window and operations on it. Depends on no toolkit and no operating system.
 #pragma once
 
 #include <deque>
@@ -10,13 +11,14 @@
 #include <vector>
 
 #include "platform/Toolkit.h"
+#include "platform/layout/ControlLayout.h"
 #include "platform/model/FailureSwitch.h"
 
 namespace tarvane::model {
 
 struct Control {
     ControlSpec design;
-    float left, top, width, height;
+    float left, top, width, height;  // as the layout last placed the control
     Text text;
     bool visible = true;
     bool checked = false;  // option buttons
@@ -24,7 +26,7 @@ struct Control {
     std::vector<Text> textHistory;  // every text the program set, in order
 };
 
-class Toolkit final : public tarvane::Toolkit {
+class Toolkit final : public tarvane::Toolkit, private layout::LayoutHooks {
   public:
     explicit Toolkit(FailureSwitch& failures) : m_failures(failures) {}
     Toolkit(const Toolkit&) = delete;
@@ -108,11 +110,19 @@ class Toolkit final : public tarvane::Toolkit {
 
   private:
     Control& use(ControlId id);
+    // The layout's acts: a label is measured and placed as soon as it changes, every place is
+    // copied into the control a test reads.
+    layout::PixelSize measure(ControlId label, const Text* earlier) override;
+    void moveWidget(ControlId id, const layout::PixelRect& place) override;
+    void labelMoved(ControlId label) override;
+    void coverOption(ControlId, std::span<const layout::Cover>) override {}
+    void copyPlace(ControlId id);
 
     FailureSwitch& m_failures;
     WindowSpec m_window{};
     WindowEvents* m_events = nullptr;
     std::map<ControlId, Control> m_controls;
+    layout::ControlLayout m_layout{*this};
     std::deque<std::function<void()>> m_queue;
     std::multimap<long long, std::function<void()>> m_scheduled;
     ControlId m_focus = -1;

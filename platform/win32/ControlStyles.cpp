@@ -1,4 +1,4 @@
-// The style table of the Win32 controls and the option buttons' group and clipping rules.
+// The style table of the Win32 controls, the option buttons' group and their clipping.
 #include "platform/win32/ControlStyles.h"
 
 namespace tarvane::win32 {
@@ -33,36 +33,24 @@ ControlStyle controlStyle(ControlKind kind, bool opensGroup) {
     return {L"STATIC", kChild, 0};  // a timer has no window; nothing asks for its style
 }
 
-Region regionOutsideTextBoxes(const PlacedControl& option,
-                              std::span<const PlacedControl> controls) {
-    const RECT& own = option.rect;
-    Region region;
-    for (const PlacedControl& box : controls) {
-        RECT overlap;
-        if (box.hwnd == nullptr || box.kind != ControlKind::TextBox ||
-            !IntersectRect(&overlap, &own, &box.rect)) {
-            continue;
+void clipOption(HWND option, const layout::PixelRect& own, std::span<const layout::Cover> covers) {
+    RECT box;
+    if (covers.empty()) {
+        if (GetWindowRgnBox(option, &box) != ERROR) {
+            SetWindowRgn(option, nullptr, FALSE);
         }
-        if (!region) {
-            region = rectangleRegion(0, 0, own.right - own.left, own.bottom - own.top);
-        }
-        const Region cut = rectangleRegion(overlap.left - own.left, overlap.top - own.top,
-                                           overlap.right - own.left, overlap.bottom - own.top);
+        return;
+    }
+    Region region = rectangleRegion(0, 0, own.width, own.height);
+    for (const layout::Cover& cover : covers) {
+        const layout::PixelRect& part = cover.part;
+        const Region cut =
+            rectangleRegion(part.x, part.y, part.x + part.width, part.y + part.height);
         CombineRgn(region.get(), region.get(), cut.get(), RGN_DIFF);
     }
-    return region;
-}
-
-void clipOptionsUnderTextBoxes(std::span<const PlacedControl> controls) {
-    for (const PlacedControl& option : controls) {
-        if (option.hwnd == nullptr || option.kind != ControlKind::OptionButton) {
-            continue;
-        }
-        Region region = regionOutsideTextBoxes(option, controls);
-        // Once set, the region belongs to the window.
-        if (region && SetWindowRgn(option.hwnd, region.get(), FALSE) != 0) {
-            region.release();
-        }
+    // Once set, the region belongs to the window.
+    if (SetWindowRgn(option, region.get(), FALSE) != 0) {
+        region.release();
     }
 }
 

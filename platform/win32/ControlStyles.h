@@ -1,6 +1,6 @@
 // How each kind of control of the table becomes a standard Win32 control (its window class and
-// styles), and the rules that act on several controls at once: the option buttons' one group and
-// their clipping under text boxes. Depends on <windows.h> and the toolkit interface only.
+// styles), the option buttons' one group, and how an option button is clipped under the text
+// boxes the layout finds over it. Depends on <windows.h>, the toolkit interface and the layout.
 #pragma once
 
 #include <windows.h>
@@ -8,6 +8,7 @@
 #include <span>
 
 #include "platform/Toolkit.h"
+#include "platform/layout/ControlLayout.h"
 #include "platform/win32/Handles.h"
 
 namespace tarvane::win32 {
@@ -23,19 +24,9 @@ struct ControlStyle {
 // is not an option button, closes it with its own WS_GROUP.
 ControlStyle controlStyle(ControlKind kind, bool opensGroup);
 
-// One created control and its client rectangle in pixels.
-struct PlacedControl {
-    HWND hwnd;
-    ControlKind kind;
-    RECT rect;
-};
-
 // An option button's rectangle may reach under a text box beside it. Where they overlap, the text
-// box stays whole and takes the clicks: the part of `option` under any of `controls` that is a
-// text box, in the option's own coordinates; an empty owner when nothing overlaps.
-Region regionOutsideTextBoxes(const PlacedControl& option, std::span<const PlacedControl> controls);
-
-// Gives every option button among `controls` the region that leaves out the text boxes.
-void clipOptionsUnderTextBoxes(std::span<const PlacedControl> controls);
+// box stays whole and takes the clicks: the option button's window region leaves out the parts
+// the text boxes cover (`own` is its place); with none, it has no region, its whole window.
+void clipOption(HWND option, const layout::PixelRect& own, std::span<const layout::Cover> covers);
 
 }  // namespace tarvane::win32

@@ -18,15 +18,6 @@ namespace {
 
 constexpr wchar_t kWindowClass[] = L"TarvaneMain";
 constexpr DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU;
-constexpr float kTwipsPerInch = 1440.0f;
-
-int toPixels(float twips, int dpi) {
-    return static_cast<int>(std::lround(static_cast<double>(twips) * dpi / kTwipsPerInch));
-}
-
-float toTwips(int pixels, int dpi) {
-    return static_cast<float>(pixels) * kTwipsPerInch / dpi;
-}
 
 COLORREF colorRef(Rgb rgb) {
     return RGB(rgb.red, rgb.green, rgb.blue);
@@ -62,26 +53,9 @@ Toolkit::~Toolkit() {
     }
 }
 
-int Toolkit::pixelsX(float twips) const {
-    return toPixels(twips, m_dpiX);
-}
-int Toolkit::pixelsY(float twips) const {
-    return toPixels(twips, m_dpiY);
-}
-
-RECT Toolkit::pixelRect(const Control& control) const {
-    if (control.design->kind == ControlKind::Line) {
-        // A line runs through its place, its thickness centred on it.
-        const int x0 = pixelsX(control.left), y0 = pixelsY(control.top);
-        const int x1 = pixelsX(control.left + control.width);
-        const int y1 = pixelsY(control.top + control.height);
-        const int half = control.design->thicknessPx / 2;
-        return RECT{std::min(x0, x1) - (y0 == y1 ? 0 : half), std::min(y0, y1) - half,
-                    std::max(x0, x1) + (y0 == y1 ? 0 : control.design->thicknessPx - half),
-                    std::max(y0, y1) + control.design->thicknessPx - half};
-    }
-    const int x = pixelsX(control.left), y = pixelsY(control.top);
-    return RECT{x, y, x + pixelsX(control.width), y + pixelsY(control.height)};
+RECT Toolkit::pixelRect(ControlId id) const {
+    const layout::PixelRect place = m_layout.pixelPlace(id);
+    return RECT{place.x, place.y, place.x + place.width, place.y + place.height};
 }
 
 void Toolkit::createWindow(const WindowSpec& window, std::span<const ControlSpec> controls,
@@ -107,11 +81,13 @@ void Toolkit::createWindow(const WindowSpec& window, std::span<const ControlSpec
         Control& entry = m_controls.at(static_cast<std::size_t>(design.id));
         entry.design = &design;
         entry.label = isLabel(design);
-        entry.left = design.left, entry.top = design.top;
-        entry.width = design.width, entry.height = design.height;
     }
+    m_layout.create(controls,
+                    layout::PixelGrid(m_dpiX, m_dpiY, layout::PixelGrid::Sizes::OwnLength),
+                    layout::ControlLayout::Captions::TableWidths);
 
-    RECT frame{0, 0, pixelsX(window.clientWidth), pixelsY(window.clientHeight)};
+    const layout::PixelGrid& grid = m_layout.grid();
+    RECT frame{0, 0, grid.x(window.clientWidth), grid.y(window.clientHeight)};
     AdjustWindowRectEx(&frame, kWindowStyle, FALSE, 0);
     m_window = CreateWindowExW(0, kWindowClass, reinterpret_cast<const wchar_t*>(window.caption),
                                kWindowStyle, CW_USEDEFAULT, CW_USEDEFAULT, frame.right - frame.left,
@@ -121,19 +97,10 @@ void Toolkit::createWindow(const WindowSpec& window, std::span<const ControlSpec
     }
     m_paint.attach(m_window, *this);
 
-    // The Z-order of the children is the tab order: create them by tab index, the controls
-    // without a place in it last.
-    std::vector<Control*> order;
-    for (Control& entry : m_controls) {
-        order.push_back(&entry);
-    }
-    std::stable_sort(order.begin(), order.end(), [](const Control* a, const Control* b) {
-        const unsigned ta = static_cast<unsigned>(a->design->tabIndex);
-        const unsigned tb = static_cast<unsigned>(b->design->tabIndex);
-        return ta < tb;
-    });
+    // The Z-order of the children is the tab order: create them in the layout's tab order.
     bool optionCreated = false;
-    for (Control* entry : order) {
+    for (const ControlId id : m_layout.tabOrder()) {
+        Control* entry = &m_controls[static_cast<std::size_t>(id)];
         HFONT font = m_windowFont.get();
         if (entry->design->font != nullptr) {
             m_ownFonts.push_back(createFont(*entry->design->font, m_dpiY));
@@ -150,26 +117,19 @@ void Toolkit::createWindow(const WindowSpec& window, std::span<const ControlSpec
         entry->font = font;
         entry->hwnd = createChild(*entry, font, option && !optionCreated);
         optionCreated = optionCreated || option;
-        entry->place = entry->shownRect = pixelRect(*entry);
+        entry->place = entry->shownRect = pixelRect(id);
         if (entry->label) {
             const Text caption(entry->design->caption);
             entry->text = wide(caption);
         }
     }
-
-    std::vector<PlacedControl> placed;
-    for (const Control& entry : m_controls) {
-        if (entry.hwnd != nullptr) {
-            placed.push_back({entry.hwnd, entry.design->kind, pixelRect(entry)});
-        }
-    }
-    clipOptionsUnderTextBoxes(placed);
+    m_layout.coverOptions();
 }
 
 HWND Toolkit::createChild(Control& entry, HFONT font, bool opensGroup) {
     const ControlSpec& design = *entry.design;
     const ControlStyle style = controlStyle(design.kind, opensGroup);
-    const RECT rect = pixelRect(entry);
+    const RECT rect = pixelRect(design.id);
     HWND hwnd = CreateWindowExW(
         style.exStyle, style.className, reinterpret_cast<const wchar_t*>(design.caption),
         style.style, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, m_window,
@@ -224,93 +184,69 @@ void Toolkit::hide(ControlId id) {
 }
 
 float Toolkit::left(ControlId id) {
-    Control& entry = control(id);
-    settleControl(entry);
-    return entry.left;
+    control(id);
+    return m_layout.left(id);
 }
 float Toolkit::width(ControlId id) {
-    Control& entry = control(id);
-    settleControl(entry);
-    return entry.width;
+    control(id);
+    return m_layout.width(id);
 }
 
 void Toolkit::setLeft(ControlId id, float twips) {
-    Control& entry = control(id);
-    entry.alignedRight.reset();
-    entry.alignedText.reset();
-    entry.left = twips;
-    place(entry);
+    control(id);
+    m_layout.setLeft(id, twips);
 }
 
 void Toolkit::setWidth(ControlId id, float twips) {
-    Control& entry = control(id);
-    settleControl(entry);  // an aligned place owed takes the width the label had
-    entry.width = twips;
-    place(entry);
+    control(id);
+    m_layout.setWidth(id, twips);
 }
 
 void Toolkit::alignRight(ControlId label, ControlId edge) {
-    Control& entry = control(label);
-    if (!entry.label) {
-        throw Failure(kInvalidCallOrArgument);
-    }
-    const float right = left(edge) + width(edge);
-    entry.alignedText.reset();
-    if (entry.measured) {
-        entry.alignedRight.reset();
-        entry.left = right - entry.width;
-    } else {
-        entry.alignedRight = right;  // worked out with the width, when the label is seen
-    }
-    place(entry);
+    control(label);
+    control(edge);
+    m_layout.alignRight(label, edge);
 }
 
 void Toolkit::settle(HeldControl& label) {
     // Only labels are settled, and each is a Control of this toolkit.
     auto& entry = static_cast<Control&>(label);
-    settleControl(entry);
-    entry.place = pixelRect(entry);
+    const layout::PixelRect place = m_layout.settle(entry.design->id);
+    entry.place = RECT{place.x, place.y, place.x + place.width, place.y + place.height};
     entry.placeOwed = true;
 }
 
-void Toolkit::settleControl(Control& entry) {
-    if (entry.alignedRight && entry.alignedText) {
-        // The label's right edge where alignRight put it, by the width of the text it had then.
-        const SIZE size = m_measure.extent(entry.font, *entry.alignedText);
-        entry.left = *entry.alignedRight - toTwips(size.cx, m_dpiX);
-        entry.alignedRight.reset();
-        entry.alignedText.reset();
-    }
-    if (!entry.measured) {
-        // Measured as the control will draw it: its own font, its own text.
-        const SIZE size = m_measure.extent(entry.font, entry.text);
-        entry.width = toTwips(size.cx, m_dpiX);
-        entry.height = toTwips(size.cy, m_dpiY);
-        entry.measured = true;
-    }
-    if (entry.alignedRight) {
-        entry.left = *entry.alignedRight - entry.width;
-        entry.alignedRight.reset();
-    }
+layout::PixelSize Toolkit::measure(ControlId label, const Text* earlier) {
+    // Measured as the control will draw it: its own font, its own text.
+    const Control& entry = m_controls[static_cast<std::size_t>(label)];
+    const SIZE size =
+        m_measure.extent(entry.font, earlier != nullptr ? wide(*earlier) : entry.text);
+    return {size.cx, size.cy};
 }
 
-void Toolkit::place(Control& entry) {
-    if (entry.label) {
-        // A held label moves once, when it is shown again: the status line moves at every
-        // progress text. Its Left and Width in twips are true whenever they are read; a text
-        // not yet measured is measured when the label is shown.
-        m_paint.hold(entry);
-        if (!entry.measured || entry.alignedRight) {
-            m_paint.placeLater(entry);
-        } else {
-            m_paint.setLabelPlace(entry, pixelRect(entry));
-        }
+void Toolkit::moveWidget(ControlId id, const layout::PixelRect& place) {
+    SetWindowPos(m_controls[static_cast<std::size_t>(id)].hwnd, nullptr, place.x, place.y,
+                 place.width, place.height, SWP_NOZORDER | SWP_NOACTIVATE);
+    m_paint.changed();
+}
+
+void Toolkit::labelMoved(ControlId label) {
+    // Its Left and Width in twips are true whenever they are read.
+    Control& entry = m_controls[static_cast<std::size_t>(label)];
+    m_paint.hold(entry);
+    if (m_layout.owesPlace(label)) {
+        m_paint.placeLater(entry);
     } else {
-        const RECT rect = pixelRect(entry);
-        SetWindowPos(entry.hwnd, nullptr, rect.left, rect.top, rect.right - rect.left,
-                     rect.bottom - rect.top, SWP_NOZORDER | SWP_NOACTIVATE);
+        m_paint.setLabelPlace(entry, pixelRect(label));
     }
     m_paint.changed();
+}
+
+void Toolkit::coverOption(ControlId option, std::span<const layout::Cover> covers) {
+    HWND hwnd = m_controls[static_cast<std::size_t>(option)].hwnd;
+    if (hwnd != nullptr) {
+        clipOption(hwnd, m_layout.pixelPlace(option), covers);
+    }
 }
 
 Text Toolkit::text(ControlId id) {
@@ -348,16 +284,9 @@ void Toolkit::setText(ControlId id, TextView text) {
             return;
         }
         m_paint.hold(entry);
-        std::optional<std::wstring> before;
-        if (entry.design->autoSize && entry.alignedRight && !entry.alignedText) {
-            before = entry.text;  // an aligned place still owed keeps this text's width
-        }
+        m_layout.textChanged(id, [&entry] { return textOf(entry.text.data(), entry.text.size()); });
         m_paint.setLabelText(entry, std::move(units));
         if (entry.design->autoSize) {
-            if (before) {
-                entry.alignedText = std::move(before);
-            }
-            entry.measured = false;
             m_paint.placeLater(entry);
         }
     } else if (!SetWindowTextW(entry.hwnd, units.c_str())) {

@@ -6,11 +6,11 @@
 #include <windows.h>
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/Toolkit.h"
+#include "platform/layout/ControlLayout.h"
 #include "platform/win32/Handles.h"
 #include "platform/win32/PaintHold.h"
 #include "platform/win32/TextMeasure.h"
@@ -21,7 +21,9 @@ namespace tarvane::win32 {
 // process finds each control with GetDlgItem.
 inline constexpr int kControlIdBase = 1000;
 
-class Toolkit final : public tarvane::Toolkit, private PaintHold::LabelPlacer {
+class Toolkit final : public tarvane::Toolkit,
+                      private PaintHold::LabelPlacer,
+                      private layout::LayoutHooks {
   public:
     Toolkit();
     ~Toolkit() override;
@@ -59,19 +61,11 @@ class Toolkit final : public tarvane::Toolkit, private PaintHold::LabelPlacer {
     int run();
 
   private:
-    // A control of the table: its design, its place in twips (the source of truth) and what the
-    // painting hold-back knows of it. A timer has no window.
+    // A control of the table: its design and what the painting hold-back knows of it; its place
+    // is the layout's. A timer has no window.
     struct Control : HeldControl {
         const ControlSpec* design = nullptr;
-        float left = 0, top = 0, width = 0, height = 0;
         HFONT font = nullptr;  // given to the control when it was made, owned by the toolkit
-        // A self-sizing label measures its text only when it is seen (shown, or its width or
-        // left read): until then its width and height are those of an earlier text.
-        bool measured = true;
-        // An alignRight not yet worked out: the right edge in twips, and the text whose width it
-        // takes when that is not the label's current one (set again since).
-        std::optional<float> alignedRight;
-        std::optional<std::wstring> alignedText;
     };
 
     static LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
@@ -91,18 +85,22 @@ class Toolkit final : public tarvane::Toolkit, private PaintHold::LabelPlacer {
 
     Control& control(ControlId id);
     HWND createChild(Control& control, HFONT font, bool opensGroup);
-    int pixelsX(float twips) const;
-    int pixelsY(float twips) const;
-    RECT pixelRect(const Control& control) const;
-    void place(Control& control);
-    // Works out a label's width (and height) and its aligned place, if they are owed; the
-    // hold-back calls it before it hands a label's place to its window.
+    RECT pixelRect(ControlId id) const;
+    // Gives a label its place from the layout, measured if that is owed; the hold-back calls it
+    // before it hands a label's place to its window.
     void settle(HeldControl& label) override;
-    void settleControl(Control& control);
+
+    // The layout's acts. A held label moves once, when it is shown again: the status line moves
+    // at every progress text; a text not yet measured is measured when the label is shown.
+    layout::PixelSize measure(ControlId label, const Text* earlier) override;
+    void moveWidget(ControlId id, const layout::PixelRect& place) override;
+    void labelMoved(ControlId label) override;
+    void coverOption(ControlId option, std::span<const layout::Cover> covers) override;
 
     HWND m_window = nullptr;
     WindowEvents* m_events = nullptr;
     std::vector<Control> m_controls;  // indexed by ControlId; never resized once the window exists
+    layout::ControlLayout m_layout{*this};
     int m_dpiX = 96, m_dpiY = 96;
     Font m_windowFont;
     std::vector<Font> m_ownFonts;  // fonts of controls that do not use the window's

@@ -1,12 +1,15 @@
 # The layer check over small trees of its own: it refuses an include that points up or into
-# another backend in either form, quoted or in angle brackets, and passes the system's headers
-# and what the layers may see. Run as `cmake -DCHECK=<CheckLayers.cmake> -DWORK=<dir> -P` this.
+# another backend (also from the shared layout) in either form, quoted or in angle brackets, and
+# passes the system's headers and what the layers may see, the layout from a backend included. Run as `cmake -DCHECK=<CheckLayers.cmake> -DWORK=<dir> -P` this.
 
 function(make_tree root)
   file(REMOVE_RECURSE ${root})
   file(WRITE ${root}/base/Text.h "#pragma once\n#include <string>\n")
   file(WRITE ${root}/platform/Files.h "#pragma once\n#include \"base/Text.h\"\n")
   file(WRITE ${root}/platform/posix/Files.h "#pragma once\n#include <sys/stat.h>\n")
+  file(WRITE ${root}/platform/layout/ControlLayout.h "#pragma once\n#include \"platform/Files.h\"\n")
+  file(WRITE ${root}/platform/gtk/Toolkit.h
+       "#pragma once\n#include <platform/layout/ControlLayout.h>\n#include \"platform/posix/Files.h\"\n")
   file(WRITE ${root}/operations/Search.cpp
        "#include <vector>\n#include <platform/Files.h>\n#include \"base/Text.h\"\n")
 endfunction()
@@ -29,7 +32,9 @@ endif()
 # Each wrong include alone, in each form: the check names it and fails.
 foreach(form quoted angle)
   foreach(case "operations/Search.cpp|platform/posix/Files.h" "base/Text.h|operations/Search.h"
-               "platform/posix/Files.h|platform/gtk/Toolkit.h" "platform/Files.h|window/Frm_Main.h")
+               "platform/posix/Files.h|platform/gtk/Toolkit.h" "platform/Files.h|window/Frm_Main.h"
+               "platform/layout/ControlLayout.h|platform/gtk/Toolkit.h"
+               "platform/layout/ControlLayout.h|operations/Search.h")
     string(REPLACE "|" ";" parts "${case}")
     list(GET parts 0 source)
     list(GET parts 1 header)
