@@ -39,10 +39,10 @@ inline constexpr Rgb kGreen{0, 128, 0};
 inline constexpr WindowSpec kMainWindow{kAppTitle, 10050, 7020, {u"微软雅黑", 15.75f, 134, 400}};
 inline constexpr FontSpec kListFont{u"微软雅黑", 14.25f, 134, 400};
 
-using K = ControlKind;
-
 // clang-format off
-inline constexpr std::array<ControlSpec, kControlCount> kControls{{
+inline constexpr std::array<ControlSpec, kControlCount> kControls = [] {
+    using K = ControlKind;
+    return std::array<ControlSpec, kControlCount>{{
     // id             name              kind               caption              Left  Top   Width Height Tab autoSize transparent colour font interval thickness labelledBy description accessibleName
     {lbl_Date_Time,  "lbl_Date_Time",  K::Label,         u"2014/08/03 16:00",  120,  240, 2595, 420, 10, true,  false, kBlue},
     {Label3,         "Label3",         K::Label,         u"By Morvek",        7920,  240, 1920, 420,  9, true,  false, kGreen},
@@ -63,7 +63,8 @@ inline constexpr std::array<ControlSpec, kControlCount> kControls{{
     {Btn_Exit,       "Btn_Exit",       K::CommandButton, u"退出程序",          8460, 6360, 1455, 495,  7},
     {Line1,          "Line1",          K::Line,          u"",                 7320, 5520,  720,   0, -1, false, false, std::nullopt, nullptr, 0, 10},
     {Tmr_ShowTime,   "Tmr_ShowTime",   K::Timer,         u"",                    0,    0,    0,   0, -1, false, false, std::nullopt, nullptr, 10},
-}};
+    }};
+}();
 // clang-format on
 
 static_assert(
