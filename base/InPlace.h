@@ -24,6 +24,14 @@ PathParts splitPath(TextView path, TextView separators);
 // A name that stands for an entry of its own folder: not empty, not "." nor "..".
 bool isEntryName(TextView name);
 
+// "." or "..", the folder itself and its parent, as a system's listing yields them: a
+// NUL-terminated name of any character type.
+template <class Char>
+constexpr bool isDotOrDotDot(const Char* name) {
+    return name[0] == Char('.') &&
+           (name[1] == Char('\0') || (name[1] == Char('.') && name[2] == Char('\0')));
+}
+
 // A name that names one entry directly in its folder: an entry name with no separator and no
 // NUL (which would end it early for the system).
 bool isPlainName(TextView name, TextView separators);

@@ -9,18 +9,11 @@
 #include <cstring>
 
 #include "base/Failure.h"
+#include "base/InPlace.h"
 #include "platform/posix/Rename.h"
 #include "platform/posix/SystemFailure.h"
 
 namespace tarvane::posix {
-
-namespace {
-
-bool isDotOrDotDot(const char* name) {
-    return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
-}
-
-}  // namespace
 
 void kernelPathInto(TextView path, std::string& bytes) {
     // A text of ASCII alone is its own UTF-8 and is copied directly: renames ask for this once

@@ -4,6 +4,7 @@
 
 #include <cwchar>
 
+#include "base/InPlace.h"
 #include "platform/win32/Rename.h"
 #include "platform/win32/Wide.h"
 
@@ -16,10 +17,6 @@ static_assert(FILE_ATTRIBUTE_READONLY == attributes::kReadOnly &&
                   FILE_ATTRIBUTE_SYSTEM == attributes::kSystem &&
                   FILE_ATTRIBUTE_DIRECTORY == attributes::kDirectory,
               "the selection uses the system's own attribute bits");
-
-bool isDotOrDotDot(const wchar_t* name) {
-    return name[0] == L'.' && (name[1] == L'\0' || (name[1] == L'.' && name[2] == L'\0'));
-}
 
 // Under Wine a Unix name may hold "\" ("x\y", "..\victim"), and the listing yields it as it
 // is. No Windows path can name such a file: the folder text and the name would read as a path
