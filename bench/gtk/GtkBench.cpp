@@ -24,6 +24,7 @@
 
 #include "base/Texts.h"
 #include "bench/BenchFolder.h"
+#include "bench/LongestStill.h"
 #include "operations/Replace.h"
 #include "platform/gtk/CommonDialogs.h"
 #include "platform/gtk/Shell.h"
@@ -116,14 +117,7 @@ class ProgressWatch {
     }
     // New texts painted while the run went on, and the longest time the line stood still.
     int texts() const { return static_cast<int>(m_changes.size()); }
-    double longestStill() const {
-        double longest = 0, from = 0;
-        for (double at : m_changes) {
-            longest = std::max(longest, at - from);
-            from = at;
-        }
-        return std::max(longest, m_end - from);
-    }
+    double longestStill() const { return bench::longestStill(m_changes, m_end); }
 
   private:
     Gtk::Label& m_label;

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/LongestStill.h"
+
 namespace tarvane::bench {
 
 inline double nowSeconds() {
@@ -139,14 +141,7 @@ class PaintWatch {
     }
     double rate() const { return static_cast<double>(m_changes.size()) / m_end; }
     // The longest time neither painted anything new.
-    double longestStill() const {
-        double longest = 0, from = 0;
-        for (double at : m_changes) {
-            longest = std::max(longest, at - from);
-            from = at;
-        }
-        return std::max(longest, m_end - from);
-    }
+    double longestStill() const { return bench::longestStill(m_changes, m_end); }
 
   private:
     static inline PaintWatch* s_watch = nullptr;
