@@ -1,6 +1,6 @@
 // The GTK program: the main window over the GTK toolkit and the Linux file layer, built in this
-// one place for the program's main, the GTK tests and the GTK benchmark. Needs GTK initialised
-// (gtk::initialiseGtk) before it is made.
+// one place for the program's main, the GTK tests and the GTK benchmark. Sees the window and those
+// two backends only; needs GTK initialised (gtk::initialiseGtk) before it is made.
 #pragma once
 
 #include <string>

@@ -1,5 +1,6 @@
 // The Windows program: the main window over the Win32 toolkit and file layer, built in this one
-// place for the program's entry point, the Wine tests and the Wine benchmarks.
+// place for the program's entry point, the Wine tests and the Wine benchmarks. Sees the window and
+// the Win32 backend only.
 #pragma once
 
 #include <string>
