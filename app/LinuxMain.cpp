@@ -1,19 +1,14 @@
-// The Linux program tarvane: the main window over the GTK toolkit and the Linux file layer, then
-// the main loop until the window is gone.
+// The Linux program tarvane: the program as GtkProgram assembles it, then the main loop until the
+// window is gone.
 #include <gtk/gtk.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
 
-#include "platform/gtk/CommonDialogs.h"
-#include "platform/gtk/Shell.h"
+#include "app/GtkProgram.h"
 #include "platform/gtk/Toolkit.h"
-#include "platform/posix/Clock.h"
 #include "platform/posix/ExecutableFolder.h"
-#include "platform/posix/Files.h"
-#include "platform/posix/StateStore.h"
-#include "window/Frm_Main.h"
 
 namespace {
 
@@ -48,15 +43,8 @@ int main() {
     // non-zero code.
     try {
         addIconsBesideProgram();
-        tarvane::gtk::Toolkit toolkit;
-        tarvane::posix::Files files;
-        tarvane::posix::Clock clock;
-        tarvane::gtk::Shell shell(toolkit);
-        tarvane::gtk::CommonDialogs dialogs(toolkit);
-        tarvane::posix::StateStore state;
-        tarvane::Frm_Main window(tarvane::Platform{toolkit, files, clock, shell, dialogs, state});
-        window.start();
-        return toolkit.run();
+        tarvane::GtkProgram program;
+        return program.run();
     } catch (...) {
         std::fprintf(stderr, "tarvane: the window could not be built\n");
         return 1;

@@ -22,19 +22,14 @@
 #include <string>
 #include <vector>
 
+#include "app/GtkProgram.h"
 #include "base/Texts.h"
 #include "bench/BenchFolder.h"
 #include "bench/LongestStill.h"
 #include "operations/Replace.h"
-#include "platform/gtk/CommonDialogs.h"
-#include "platform/gtk/Shell.h"
 #include "platform/gtk/Toolkit.h"
-#include "platform/posix/Clock.h"
-#include "platform/posix/Files.h"
-#include "platform/posix/StateStore.h"
 #include "tests/gtk/WidgetLookup.h"
 #include "window/Controls.h"
-#include "window/Frm_Main.h"
 
 namespace tarvane {
 namespace {
@@ -147,17 +142,13 @@ struct Progress {
 using bench::BenchFolder;
 using gtk::testing::findWidget;
 
-// The program as app/LinuxMain.cpp builds it, with its window shown.
+// The program as GtkProgram assembles it for app/LinuxMain.cpp too, with its window shown.
 struct Program {
-    gtk::Toolkit toolkit;
-    posix::Files files;
-    posix::Clock clock;
-    gtk::Shell shell{toolkit};
-    gtk::CommonDialogs dialogs{toolkit};
     // The runs' journals in a folder of their own, removed at the end.
     posix::TempFolder stateFolder;
-    posix::StateStore state{stateFolder.path()};
-    Frm_Main window{Platform{toolkit, files, clock, shell, dialogs, state}};
+    GtkProgram program{stateFolder.path()};
+    gtk::Toolkit& toolkit = program.toolkit;
+    Frm_Main& window = program.window;
 
     Program() : Program(true) {}
     // Without settling: for the start-up's time, which ends when the window is mapped.

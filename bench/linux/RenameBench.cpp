@@ -24,19 +24,15 @@
 #include <string>
 #include <vector>
 
+#include "app/ModelProgram.h"
 #include "base/Failure.h"
 #include "base/Texts.h"
 #include "bench/NoStateFolder.h"
-#include "platform/model/Clock.h"
-#include "platform/model/CommonDialogs.h"
-#include "platform/model/Shell.h"
-#include "platform/model/Toolkit.h"
 #include "platform/posix/Files.h"
 #include "platform/posix/Rename.h"
 #include "platform/posix/StateStore.h"
 #include "tests/posix/TempFolder.h"
 #include "window/Controls.h"
-#include "window/Frm_Main.h"
 
 extern char** environ;
 
@@ -184,7 +180,7 @@ class BenchFolder {
 class AddExtWindow {
   public:
     AddExtWindow(const BenchFolder& folder, tarvane::StateStore& state)
-        : m_folder(folder), m_state(state) {
+        : m_folder(folder), m_program({.files = &m_files, .state = &state}) {
         m_main.start();
         m_toolkit.click(Opt_AddExt);
         m_toolkit.type(Txt_Ext, u"bak");
@@ -222,14 +218,11 @@ class AddExtWindow {
 
   private:
     const BenchFolder& m_folder;
-    tarvane::StateStore& m_state;
-    model::FailureSwitch m_failures;
-    model::Toolkit m_toolkit{m_failures};
+    // The model program over the real file layer and the state folder given.
     Files m_files;
-    model::Clock m_clock;
-    model::Shell m_shell;
-    model::CommonDialogs m_dialogs;
-    Frm_Main m_main{Platform{m_toolkit, m_files, m_clock, m_shell, m_dialogs, m_state}};
+    ModelProgram m_program;
+    model::Toolkit& m_toolkit = m_program.toolkit;
+    Frm_Main& m_main = m_program.window;
 };
 
 // (b) posix::Folder, held once for all the folder's renames, from the program's texts.

@@ -18,15 +18,10 @@
 #include <string>
 #include <vector>
 
+#include "app/ModelProgram.h"
 #include "bench/BenchFolder.h"
 #include "operations/Search.h"
-#include "platform/model/Clock.h"
-#include "platform/model/CommonDialogs.h"
-#include "platform/model/Shell.h"
-#include "platform/model/StateStore.h"
-#include "platform/model/Toolkit.h"
 #include "platform/posix/Files.h"
-#include "window/Frm_Main.h"
 
 namespace tarvane {
 namespace {
@@ -83,14 +78,10 @@ class SearchWindow {
     }
 
   private:
-    model::FailureSwitch m_failures;
-    model::Toolkit m_toolkit{m_failures};
+    // The model program over the real file layer.
     posix::Files m_files;
-    model::Clock m_clock;
-    model::Shell m_shell;
-    model::CommonDialogs m_dialogs;
-    model::StateStore m_state{m_failures};
-    Frm_Main m_main{Platform{m_toolkit, m_files, m_clock, m_shell, m_dialogs, m_state}};
+    ModelProgram m_program{{.files = &m_files}};
+    Frm_Main& m_main = m_program.window;
     FolderListing m_listing{m_files};
 };
 

@@ -13,20 +13,16 @@
 #include <string>
 #include <vector>
 
+#include "app/Win32Program.h"
 #include "base/Failure.h"
 #include "base/Texts.h"
 #include "bench/NoStateFolder.h"
 #include "bench/wine/Timing.h"
-#include "platform/win32/Clock.h"
-#include "platform/win32/CommonDialogs.h"
-#include "platform/win32/Files.h"
 #include "platform/win32/Handles.h"
 #include "platform/win32/Rename.h"
-#include "platform/win32/Shell.h"
 #include "platform/win32/StateStore.h"
 #include "platform/win32/Toolkit.h"
 #include "window/Controls.h"
-#include "window/Frm_Main.h"
 
 namespace tarvane::win32 {
 namespace {
@@ -171,9 +167,7 @@ class BenchFolder {
 class Program {
   public:
     // `state` is where the runs' journals go: a state folder, or one that refuses every call.
-    Program(BenchFolder& folder, tarvane::StateStore& state)
-        : m_folder(folder),
-          m_main(Platform{m_toolkit, m_files, m_clock, m_shell, m_dialogs, state}) {
+    Program(BenchFolder& folder, tarvane::StateStore& state) : m_folder(folder), m_program(state) {
         m_main.start();
         search();
         click(Opt_AddExt);
@@ -204,12 +198,9 @@ class Program {
     }
 
     BenchFolder& m_folder;
-    Toolkit m_toolkit;
-    Files m_files;
-    Clock m_clock;
-    Shell m_shell;
-    CommonDialogs m_dialogs;
-    Frm_Main m_main;
+    Win32Program m_program;
+    Toolkit& m_toolkit = m_program.toolkit;
+    Frm_Main& m_main = m_program.window;
 };
 
 // Removes the benchmark's state folder and the journals in it when the benchmark ends.

@@ -12,17 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "app/Win32Program.h"
 #include "base/Texts.h"
 #include "bench/wine/Timing.h"
 #include "operations/Replace.h"
-#include "platform/win32/Clock.h"
-#include "platform/win32/CommonDialogs.h"
-#include "platform/win32/Files.h"
-#include "platform/win32/Shell.h"
-#include "platform/win32/StateStore.h"
 #include "platform/win32/Toolkit.h"
 #include "window/Controls.h"
-#include "window/Frm_Main.h"
 
 namespace {
 
@@ -122,14 +117,10 @@ class RawWindow {
 
 // The program's own replace: the real window and its click path.
 struct Program {
-    tarvane::win32::Toolkit toolkit;
-    tarvane::win32::Files files;
-    tarvane::win32::Clock clock;
-    tarvane::win32::Shell shell;
-    tarvane::win32::CommonDialogs dialogs;
     // No run is made here: the journal's folder is never made.
-    tarvane::win32::StateStore state{tarvane::bench::unusedStateFolder()};
-    tarvane::Frm_Main window{tarvane::Platform{toolkit, files, clock, shell, dialogs, state}};
+    tarvane::Win32Program program{tarvane::bench::unusedStateFolder()};
+    tarvane::win32::Toolkit& toolkit = program.toolkit;
+    tarvane::Frm_Main& window = program.window;
 
     explicit Program(int count) {
         window.start();

@@ -4,4 +4,4 @@ tarvane_fuzz_target(posix_rename_fuzz SOURCES posix_rename_fuzz.cpp LIBRARIES ta
 # The fuzz target of the window over a real temporary tree: searches, replaces and add-extension
 # runs on the Linux file layer, folders swapped under them, the whole tree checked after each run.
 tarvane_fuzz_target(tree_fuzz SOURCES tree_fuzz.cpp
-                    LIBRARIES tarvane_window tarvane_model tarvane_posix)
+                    LIBRARIES tarvane_model_program tarvane_posix)

@@ -33,14 +33,10 @@
 #include <string>
 #include <vector>
 
+#include "app/ModelProgram.h"
 #include "base/Failure.h"
 #include "base/Text.h"
 #include "base/Texts.h"
-#include "platform/model/Clock.h"
-#include "platform/model/CommonDialogs.h"
-#include "platform/model/Shell.h"
-#include "platform/model/StateStore.h"
-#include "platform/model/Toolkit.h"
 #include "platform/posix/Files.h"
 #include "tests/fuzz/Check.h"
 #include "tests/fuzz/FuzzInput.h"
@@ -655,14 +651,11 @@ class Session {
     Tree m_expected;
     long long m_nestedRuns = 0;  // actions run inside the loops' event processing so far
 
-    model::FailureSwitch m_failures;
-    model::Toolkit m_toolkit{m_failures};
+    // The model program over the real file layer.
     posix::Files m_files;
-    model::Clock m_clock;
-    model::Shell m_shell;
-    model::CommonDialogs m_dialogs;
-    model::StateStore m_state{m_failures};
-    Frm_Main m_main{Platform{m_toolkit, m_files, m_clock, m_shell, m_dialogs, m_state}};
+    ModelProgram m_program{{.files = &m_files}};
+    model::Toolkit& m_toolkit = m_program.toolkit;
+    Frm_Main& m_main = m_program.window;
 };
 
 }  // namespace

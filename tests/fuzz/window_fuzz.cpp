@@ -15,18 +15,12 @@
 #include <set>
 #include <vector>
 
+#include "app/ModelProgram.h"
 #include "base/InPlace.h"
 #include "base/Texts.h"
-#include "platform/model/Clock.h"
-#include "platform/model/CommonDialogs.h"
-#include "platform/model/Files.h"
-#include "platform/model/Shell.h"
-#include "platform/model/StateStore.h"
-#include "platform/model/Toolkit.h"
 #include "tests/fuzz/Check.h"
 #include "tests/fuzz/FuzzInput.h"
 #include "window/Controls.h"
-#include "window/Frm_Main.h"
 
 namespace {
 
@@ -71,7 +65,7 @@ class Session {
     explicit Session(fuzz::FuzzInput& input)
         : m_input(input),
           m_separator((input.byte() & 1) != 0 ? u'/' : u'\\'),
-          m_files(m_failures, m_separator) {
+          m_program({.separator = m_separator}) {
         const std::uint8_t shape = m_input.byte();
         // A folder whose name comes from the input, listed as a folder inside the first one.
         const Text sub = m_input.text(16);
@@ -436,14 +430,14 @@ class Session {
 
     fuzz::FuzzInput& m_input;
     char16_t m_separator;
-    model::FailureSwitch m_failures;
-    model::Toolkit m_toolkit{m_failures};
-    model::Files m_files;
-    model::Clock m_clock;
-    model::Shell m_shell;
-    model::CommonDialogs m_dialogs;
-    model::StateStore m_state{m_failures};
-    Frm_Main m_main{Platform{m_toolkit, m_files, m_clock, m_shell, m_dialogs, m_state}};
+    ModelProgram m_program;
+    model::FailureSwitch& m_failures = m_program.failures;
+    model::Toolkit& m_toolkit = m_program.toolkit;
+    model::Files& m_files = m_program.files;
+    model::Clock& m_clock = m_program.clock;
+    model::Shell& m_shell = m_program.shell;
+    model::CommonDialogs& m_dialogs = m_program.dialogs;
+    Frm_Main& m_main = m_program.window;
 
     std::vector<Text> m_folderTexts;
     std::map<Text, std::set<Text>> m_knownNames;

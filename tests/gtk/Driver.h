@@ -16,12 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/gtk/CommonDialogs.h"
-#include "platform/gtk/Shell.h"
+#include "app/GtkProgram.h"
 #include "platform/gtk/Toolkit.h"
-#include "platform/posix/Clock.h"
-#include "platform/posix/Files.h"
-#include "platform/posix/StateStore.h"
 #include "tests/gtk/WidgetLookup.h"
 #include "window/Controls.h"
 #include "window/Frm_Main.h"
@@ -143,8 +139,9 @@ class ShownRows {
     GListModel* m_model;
 };
 
-// The real program, built as app/LinuxMain.cpp builds it, with its window shown.
-class Program {
+// The real program, as GtkProgram assembles it for app/LinuxMain.cpp too, with its window shown.
+// Its state folder is the user's, which the tests' main puts in a temporary folder.
+class Program : public GtkProgram {
   public:
     Program() {
         window.start();
@@ -216,15 +213,6 @@ class Program {
         auto selection = std::dynamic_pointer_cast<Gtk::SingleSelection>(list->get_model());
         return ShownRows(gtk_single_selection_get_model(selection->gobj()));
     }
-
-    gtk::Toolkit toolkit;
-    posix::Files files;
-    posix::Clock clock;
-    gtk::Shell shell{toolkit};
-    gtk::CommonDialogs dialogs{toolkit};
-    // The user's state folder, which the tests' main puts in a temporary folder.
-    posix::StateStore state;
-    Frm_Main window{Platform{toolkit, files, clock, shell, dialogs, state}};
 };
 
 // Saves what the widget shows as a PNG: a look at the window when a test fails.

@@ -5,13 +5,9 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/model/Clock.h"
-#include "platform/model/CommonDialogs.h"
-#include "platform/model/Shell.h"
-#include "platform/model/Toolkit.h"
+#include "app/ModelProgram.h"
 #include "platform/posix/Files.h"
 #include "platform/posix/StateStore.h"
-#include "window/Frm_Main.h"
 
 int main(int argc, char** argv) {
     using namespace tarvane;
@@ -20,14 +16,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: journal_child run FOLDER EXTENSION | journal_child undo\n");
         return 2;
     }
-    model::FailureSwitch failures;
-    model::Toolkit toolkit{failures};
     posix::Files files;
-    model::Clock clock;
-    model::Shell shell;
-    model::CommonDialogs dialogs;
     posix::StateStore state;
-    Frm_Main main{Platform{toolkit, files, clock, shell, dialogs, state}};
+    ModelProgram program({.files = &files, .state = &state});
+    model::Toolkit& toolkit = program.toolkit;
+    Frm_Main& main = program.window;
     main.start();
     if (action == "run") {
         toolkit.type(Txt_Path, textFromUtf8(argv[2]));

@@ -28,16 +28,12 @@
 #include <thread>
 #include <vector>
 
+#include "app/ModelProgram.h"
 #include "base/Texts.h"
 #include "operations/JournalFormat.h"
-#include "platform/model/Clock.h"
-#include "platform/model/CommonDialogs.h"
-#include "platform/model/Shell.h"
-#include "platform/model/Toolkit.h"
 #include "platform/posix/Files.h"
 #include "platform/posix/StateStore.h"
 #include "tests/posix/TempFolder.h"
-#include "window/Frm_Main.h"
 
 extern char** environ;
 
@@ -98,14 +94,12 @@ struct Program {
     void undo() { ((WindowEvents&)main).onUndo(); }
     Text status() const { return toolkit.control(lbl_State).text; }
 
-    model::FailureSwitch failures;
-    model::Toolkit toolkit{failures};
+    // The model program over the real file layer and state folder.
     Files files;
-    model::Clock clock;
-    model::Shell shell;
-    model::CommonDialogs dialogs;
     StateStore state;
-    Frm_Main main{Platform{toolkit, files, clock, shell, dialogs, state}};
+    ModelProgram program{{.files = &files, .state = &state}};
+    model::Toolkit& toolkit = program.toolkit;
+    Frm_Main& main = program.window;
 };
 
 Text undoDone(long long files) {

@@ -97,7 +97,7 @@ TEST_F(FrmMain, ExitButtonAndCloseBoxEndTheProgramAtOnce) {
             w.toolkit.closeBox();
         }
         EXPECT_TRUE(w.toolkit.destroyed()) << byButton;
-        EXPECT_TRUE(w.main.closed());
+        EXPECT_TRUE(w.window.closed());
         EXPECT_EQ(w.toolkit.touchesAfterDestroy(), 0);
         w.toolkit.click(Btn_Search);  // a click that arrives afterwards reaches nothing
         EXPECT_EQ(w.toolkit.touchesAfterDestroy(), 0);

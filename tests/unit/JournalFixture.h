@@ -10,14 +10,8 @@
 #include <ostream>
 #include <vector>
 
+#include "app/ModelProgram.h"
 #include "base/Texts.h"
-#include "platform/model/Clock.h"
-#include "platform/model/CommonDialogs.h"
-#include "platform/model/Files.h"
-#include "platform/model/Shell.h"
-#include "platform/model/StateStore.h"
-#include "platform/model/Toolkit.h"
-#include "window/Frm_Main.h"
 
 namespace tarvane {
 
@@ -41,8 +35,8 @@ struct Machine {
 class JournalWindow {
   public:
     explicit JournalWindow(Machine& machine)
-        : toolkit(machine.failures),
-          main(Platform{toolkit, machine.files, clock, shell, dialogs, machine.state}) {
+        : m_program(
+              {.failures = &machine.failures, .files = &machine.files, .state = &machine.state}) {
         main.start();
     }
     JournalWindow(const JournalWindow&) = delete;
@@ -74,11 +68,12 @@ class JournalWindow {
                                  history.end());
     }
 
-    model::Toolkit toolkit;
-    model::Clock clock;
-    model::Shell shell;
-    model::CommonDialogs dialogs;
-    Frm_Main main;
+  private:
+    ModelProgram m_program;
+
+  public:
+    model::Toolkit& toolkit = m_program.toolkit;
+    Frm_Main& main = m_program.window;
 };
 
 inline Text undoDone(long long files) {

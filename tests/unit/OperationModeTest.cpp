@@ -46,14 +46,14 @@ TEST(OperationMode, StartRunsTheOperationOfTheLastOptionClicked) {
             w.toolkit.click(option);
         }
         // Choosing an option reads and shows nothing.
-        EXPECT_EQ(w.main.operationMode(), c.mode);
+        EXPECT_EQ(w.window.operationMode(), c.mode);
         EXPECT_TRUE(w.toolkit.control(lbl_State).textHistory.empty());
         EXPECT_EQ(w.failures.calls(model::Op::GetText), reads);
 
         w.toolkit.click(Btn_Start);
         w.toolkit.click(Btn_Start);  // a run leaves the mode as it was
         EXPECT_EQ(w.toolkit.control(lbl_State).textHistory, c.shown);
-        EXPECT_EQ(w.main.operationMode(), c.mode);
+        EXPECT_EQ(w.window.operationMode(), c.mode);
         if (c.mode == OperationMode::None) {
             EXPECT_EQ(w.toolkit.control(lbl_State).text, texts::kReady);
             EXPECT_EQ(w.failures.calls(model::Op::GetText), reads);

@@ -319,9 +319,9 @@ TEST_F(ReplaceStr, ClosingDuringStep12StopsTheRunAndNothingTouchesTheClosedWindo
     for (How how : {ExitButton, CloseBox, InsideANestedRun}) {
         SCOPED_TRACE(how);
         ModelWindow w;
-        w.main.appendEntry(u"C:\\D\\a1");
-        w.main.appendEntry(u"C:\\D\\a2");
-        w.main.appendEntry(u"C:\\D\\a3");
+        w.window.appendEntry(u"C:\\D\\a1");
+        w.window.appendEntry(u"C:\\D\\a2");
+        w.window.appendEntry(u"C:\\D\\a3");
         w.toolkit.click(Opt_ReplaceStr);
         w.toolkit.type(Txt_Replace1, u"a");
         w.toolkit.type(Txt_Replace2, u"b");
@@ -337,7 +337,7 @@ TEST_F(ReplaceStr, ClosingDuringStep12StopsTheRunAndNothingTouchesTheClosedWindo
         }
         w.toolkit.click(Btn_Start);
         EXPECT_TRUE(w.toolkit.destroyed());
-        EXPECT_TRUE(w.main.closed());
+        EXPECT_TRUE(w.window.closed());
         EXPECT_EQ(w.toolkit.touchesAfterDestroy(), 0);
         EXPECT_EQ(w.toolkit.control(Lst_Result).items,
                   (Texts{u"C:\\D\\b1", u"C:\\D\\a2", u"C:\\D\\a3"}));

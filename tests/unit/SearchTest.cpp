@@ -241,7 +241,7 @@ TEST_F(Search, ClosingDuringTheSearchStopsItAfterTheCurrentEntry) {
         w.toolkit.click(Btn_Search);
         SCOPED_TRACE(how == Btn_Exit ? "退出程序" : "close box");
         EXPECT_TRUE(w.toolkit.destroyed());
-        EXPECT_TRUE(w.main.closed());
+        EXPECT_TRUE(w.window.closed());
         EXPECT_FALSE(laterHandlerRan);
         EXPECT_EQ(w.toolkit.touchesAfterDestroy(), 0);
         EXPECT_EQ(w.toolkit.control(Lst_Result).items.size(), 2u);

@@ -3,31 +3,16 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/model/Clock.h"
-#include "platform/model/CommonDialogs.h"
-#include "platform/model/Files.h"
-#include "platform/model/Shell.h"
-#include "platform/model/StateStore.h"
-#include "platform/model/Toolkit.h"
-#include "window/Frm_Main.h"
+#include "app/ModelProgram.h"
 
 namespace tarvane {
 
-// A started main window on an in-memory backend of its own.
+// The model program, started, on an in-memory backend of its own.
 // `separator` is the modelled file system's: "\" models Windows, "/" Linux.
-struct ModelWindow {
-    explicit ModelWindow(char16_t separator = u'\\') : files(failures, separator) { main.start(); }
-    ModelWindow(const ModelWindow&) = delete;
-    ModelWindow& operator=(const ModelWindow&) = delete;
-
-    model::FailureSwitch failures;
-    model::Toolkit toolkit{failures};
-    model::Files files;
-    model::Clock clock;
-    model::Shell shell;
-    model::CommonDialogs dialogs;
-    model::StateStore state{failures};
-    Frm_Main main{Platform{toolkit, files, clock, shell, dialogs, state}};
+struct ModelWindow : ModelProgram {
+    explicit ModelWindow(char16_t separator = u'\\') : ModelProgram({.separator = separator}) {
+        window.start();
+    }
 };
 
 class WindowFixture : public ::testing::Test {
@@ -78,7 +63,7 @@ class WindowFixture : public ::testing::Test {
     model::Shell& shell = m_window.shell;
     model::CommonDialogs& dialogs = m_window.dialogs;
     model::StateStore& state = m_window.state;
-    Frm_Main& main = m_window.main;
+    Frm_Main& main = m_window.window;
 };
 
 inline std::vector<model::File> plainFiles(std::initializer_list<const char16_t*> names) {

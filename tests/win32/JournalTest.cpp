@@ -7,15 +7,9 @@
 #include <map>
 #include <string>
 
+#include "app/Win32Program.h"
 #include "base/Texts.h"
-#include "platform/win32/Clock.h"
-#include "platform/win32/CommonDialogs.h"
-#include "platform/win32/Files.h"
-#include "platform/win32/Shell.h"
-#include "platform/win32/StateStore.h"
-#include "platform/win32/Toolkit.h"
 #include "tests/win32/TempFolder.h"
-#include "window/Frm_Main.h"
 
 namespace tarvane::win32 {
 namespace {
@@ -23,20 +17,14 @@ namespace {
 using wintest::TempFolder;
 
 // One start of the program, in this process, with the state folder given.
-struct Program {
-    explicit Program(const std::wstring& stateFolder) : state(stateFolder) { main.start(); }
+struct Program : Win32Program {
+    explicit Program(const std::wstring& stateFolder) : Win32Program(stateFolder) {
+        window.start();
+    }
 
     // The window's handlers as the toolkit calls them; the cast reaches its private base.
-    WindowEvents& events() { return (WindowEvents&)main; }
+    WindowEvents& events() { return (WindowEvents&)window; }
     Text status() { return toolkit.text(lbl_State); }
-
-    Toolkit toolkit;
-    Files files;
-    Clock clock;
-    Shell shell;
-    CommonDialogs dialogs;
-    StateStore state;
-    Frm_Main main{Platform{toolkit, files, clock, shell, dialogs, state}};
 };
 
 // Every file of the folder by name, with its file ID.
