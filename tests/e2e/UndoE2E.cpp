@@ -10,6 +10,7 @@
 #include <initializer_list>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -315,6 +316,18 @@ std::map<std::wstring, std::pair<DWORD, ULONGLONG>> identities(const std::wstrin
     return found;
 }
 
+// Whether every entry has an identity of its own: what makes a comparison of identities tell
+// one file from another.
+bool distinct(const std::map<std::wstring, std::pair<DWORD, ULONGLONG>>& identities) {
+    std::set<std::pair<DWORD, ULONGLONG>> seen;
+    for (const auto& [path, identity] : identities) {
+        if (identity.second == 0 || !seen.insert(identity).second) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // `count` files with contents of their own in `folder`, and a sub-folder with a file, which no
 // run or undo of the folder may touch.
 void fill(const TempFolder& folder, int count) {
@@ -426,6 +439,7 @@ TEST_F(UndoAfterRestartE2E, ARunOf2000FilesIsUndoneFromTheListMenuOfTheNextStart
     const std::vector<TreeEntry> before = tree(folder.path());
     const auto identitiesBefore = identities(folder.path());
     ASSERT_EQ(before.size(), static_cast<std::size_t>(kFiles + 2));
+    ASSERT_TRUE(distinct(identitiesBefore));
 
     ASSERT_NO_FATAL_FAILURE(start());
     const std::wstring listed = runAddExt(folder, kFiles);
@@ -480,6 +494,7 @@ TEST_F(UndoAfterRestartE2E, CtrlZOfTheNextStartUndoesTheRunOutsideThePathBoxOnly
     fill(folder, kFiles);
     const std::vector<TreeEntry> before = tree(folder.path());
     const auto identitiesBefore = identities(folder.path());
+    ASSERT_TRUE(distinct(identitiesBefore));
 
     ASSERT_NO_FATAL_FAILURE(start());
     runAddExt(folder, kFiles);
