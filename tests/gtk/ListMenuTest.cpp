@@ -290,9 +290,35 @@ TEST_F(GtkListMenu, CtrlZIsTheWindowsUndoOutsideTheTextBoxAndTheBoxsOwnInIt) {
     EXPECT_EQ(m_events.undos, 5) << "Ctrl+Z in the text box ran the window's undo";
 }
 
+// A state folder of the test's own (XDG_STATE_HOME for the programs it makes) while it lives, so
+// that only the test's own runs are offered, whichever tests ran before in this process.
+class OwnStateFolder {
+  public:
+    OwnStateFolder() {
+        if (const char* previous = std::getenv("XDG_STATE_HOME")) {
+            m_previous = previous;
+        }
+        ::setenv("XDG_STATE_HOME", m_folder.path().c_str(), 1);
+    }
+    ~OwnStateFolder() {
+        if (m_previous) {
+            ::setenv("XDG_STATE_HOME", m_previous->c_str(), 1);
+        } else {
+            ::unsetenv("XDG_STATE_HOME");
+        }
+    }
+    OwnStateFolder(const OwnStateFolder&) = delete;
+    OwnStateFolder& operator=(const OwnStateFolder&) = delete;
+
+  private:
+    posix::TempFolder m_folder;
+    std::optional<std::string> m_previous;
+};
+
 // The real program: with nothing to undo, the menu shows the plain item, greyed; Ctrl+Z on the
 // list reaches the window's undo, which says so; in the path box it is the box's own.
 TEST(GtkUndoWindow, ShowsThePlainItemAndCtrlZReachesTheUndoOutsideThePathBox) {
+    OwnStateFolder state;
     Program program;
     ASSERT_TRUE(pumpUntil([&] {
         return program.gtkWindow().is_active() && program.widget(Lst_Result).get_height() > 0;
@@ -323,31 +349,6 @@ TEST(GtkUndoWindow, ShowsThePlainItemAndCtrlZReachesTheUndoOutsideThePathBox) {
     EXPECT_TRUE(pumpUntil([&] { return program.statusText() == texts::kNothingToUndo; }))
         << "the undo was not reached";
 }
-
-// A state folder of the test's own (XDG_STATE_HOME for the programs it makes) while it lives, so
-// that only the test's own runs are offered, whichever tests ran before in this process.
-class OwnStateFolder {
-  public:
-    OwnStateFolder() {
-        if (const char* previous = std::getenv("XDG_STATE_HOME")) {
-            m_previous = previous;
-        }
-        ::setenv("XDG_STATE_HOME", m_folder.path().c_str(), 1);
-    }
-    ~OwnStateFolder() {
-        if (m_previous) {
-            ::setenv("XDG_STATE_HOME", m_previous->c_str(), 1);
-        } else {
-            ::unsetenv("XDG_STATE_HOME");
-        }
-    }
-    OwnStateFolder(const OwnStateFolder&) = delete;
-    OwnStateFolder& operator=(const OwnStateFolder&) = delete;
-
-  private:
-    posix::TempFolder m_folder;
-    std::optional<std::string> m_previous;
-};
 
 // One entry of a tree: its path under the tree's root, its inode (which file the name leads to)
 // and, for a file, its contents.
