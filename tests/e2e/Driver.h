@@ -282,6 +282,11 @@ struct TreeEntry {
     bool operator==(const TreeEntry&) const = default;
 };
 
+// A tree entry as a failed comparison shows it: its path and how long its contents are.
+inline void PrintTo(const TreeEntry& entry, std::ostream* out) {
+    *out << ::testing::PrintToString(entry.path) << " (" << entry.contents.size() << " bytes)";
+}
+
 inline void listTree(const std::wstring& folder, const std::wstring& relative,
                      std::vector<TreeEntry>& into) {
     WIN32_FIND_DATAW found;

@@ -1,11 +1,17 @@
 // The GTK window's list menu and undo key, driven by real X input (xdotool through the X test
 // extension) on the test display: over a small control table of its own, the menu shows the
 // window's item at each opening and runs the undo only when its enabled item is chosen, Ctrl+Z
-// is the window's undo but in a text box; then the real program's window with nothing to undo.
+// is the window's undo but in a text box; then the real program's window, with nothing to undo
+// and with a run of an earlier start of the program, undone from the menu or by Ctrl+Z.
 #include <gtest/gtest.h>
 #include <gtkmm.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +19,7 @@
 #include "platform/gtk/Toolkit.h"
 #include "tests/gtk/Driver.h"
 #include "tests/gtk/XInput.h"
+#include "tests/posix/TempFolder.h"
 
 namespace tarvane::gtk::testing {
 namespace {
@@ -283,9 +290,35 @@ TEST_F(GtkListMenu, CtrlZIsTheWindowsUndoOutsideTheTextBoxAndTheBoxsOwnInIt) {
     EXPECT_EQ(m_events.undos, 5) << "Ctrl+Z in the text box ran the window's undo";
 }
 
+// A state folder of the test's own (XDG_STATE_HOME for the programs it makes) while it lives, so
+// that only the test's own runs are offered, whichever tests ran before in this process.
+class OwnStateFolder {
+  public:
+    OwnStateFolder() {
+        if (const char* previous = std::getenv("XDG_STATE_HOME")) {
+            m_previous = previous;
+        }
+        ::setenv("XDG_STATE_HOME", m_folder.path().c_str(), 1);
+    }
+    ~OwnStateFolder() {
+        if (m_previous) {
+            ::setenv("XDG_STATE_HOME", m_previous->c_str(), 1);
+        } else {
+            ::unsetenv("XDG_STATE_HOME");
+        }
+    }
+    OwnStateFolder(const OwnStateFolder&) = delete;
+    OwnStateFolder& operator=(const OwnStateFolder&) = delete;
+
+  private:
+    posix::TempFolder m_folder;
+    std::optional<std::string> m_previous;
+};
+
 // The real program: with nothing to undo, the menu shows the plain item, greyed; Ctrl+Z on the
 // list reaches the window's undo, which says so; in the path box it is the box's own.
 TEST(GtkUndoWindow, ShowsThePlainItemAndCtrlZReachesTheUndoOutsideThePathBox) {
+    OwnStateFolder state;
     Program program;
     ASSERT_TRUE(pumpUntil([&] {
         return program.gtkWindow().is_active() && program.widget(Lst_Result).get_height() > 0;
@@ -315,6 +348,188 @@ TEST(GtkUndoWindow, ShowsThePlainItemAndCtrlZReachesTheUndoOutsideThePathBox) {
     ASSERT_TRUE(press("ctrl+z"));
     EXPECT_TRUE(pumpUntil([&] { return program.statusText() == texts::kNothingToUndo; }))
         << "the undo was not reached";
+}
+
+// One entry of a tree: its path under the tree's root, its inode (which file the name leads to)
+// and, for a file, its contents.
+struct TreeEntry {
+    std::string path;
+    ino_t inode;
+    std::string contents;
+    bool operator==(const TreeEntry&) const = default;
+};
+
+void PrintTo(const TreeEntry& entry, std::ostream* out) {
+    *out << entry.path << " (inode " << entry.inode << ")";
+}
+
+std::vector<TreeEntry> treeOf(const std::string& root) {
+    std::vector<TreeEntry> entries;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+        struct stat info {};
+        const std::string path = entry.path().string();
+        const bool known = ::lstat(path.c_str(), &info) == 0;
+        entries.push_back({path.substr(root.size() + 1), known ? info.st_ino : 0,
+                           known && S_ISREG(info.st_mode) ? contentsOf(path) : ""});
+    }
+    std::sort(entries.begin(), entries.end(),
+              [](const TreeEntry& a, const TreeEntry& b) { return a.path < b.path; });
+    return entries;
+}
+
+// The tree after add extension "bak" of the files directly in it: the sub-folder as it was.
+std::vector<TreeEntry> withBak(std::vector<TreeEntry> entries) {
+    for (TreeEntry& entry : entries) {
+        if (entry.path.rfind("sub", 0) != 0) {
+            entry.path += ".bak";
+        }
+    }
+    std::sort(entries.begin(), entries.end(),
+              [](const TreeEntry& a, const TreeEntry& b) { return a.path < b.path; });
+    return entries;
+}
+
+// `count` files with contents of their own, and a sub-folder with a file, which no run or undo
+// of the folder may touch.
+void fill(const posix::TempFolder& folder, int count) {
+    for (int i = 0; i < count; ++i) {
+        folder.file("IMG_" + std::to_string(i) + ".jpg", "photo " + std::to_string(i));
+    }
+    folder.folder("sub");
+    folder.file("sub/inner.txt", "inner");
+}
+
+Text searchDone(int count) {
+    return Text(texts::kSearchDonePrefix) + decimal(count) + texts::kSearchDoneSuffix;
+}
+
+Text undoDone(int count) {
+    return Text(texts::kUndoDonePrefix) + decimal(count) + texts::kUndoDoneSuffix;
+}
+
+// Searches `folder` in a program of its own, adds "bak" to every listed file and ends the
+// program; returns the path box's text as the search left it.
+Text runAddExtAndClose(const posix::TempFolder& folder, int count) {
+    Program program;
+    program.type(Txt_Path, folder.path());
+    if (!program.clickUntilStatus(Btn_Search, searchDone(count))) {
+        ADD_FAILURE() << "the search did not end";
+        return Text();
+    }
+    const Text listed = textFromUtf8(program.shown(Txt_Path));
+    program.activate(Opt_AddExt);
+    program.type(Txt_Ext, "bak");
+    EXPECT_TRUE(program.clickUntilStatus(Btn_Start, texts::kOperationDone))
+        << utf8FromText(program.statusText());
+    return listed;
+}
+
+std::vector<Text> listed(Program& program) {
+    std::vector<Text> all;
+    for (Int16 i = 0; i < program.toolkit.itemCount(Lst_Result); ++i) {
+        all.push_back(program.toolkit.item(Lst_Result, i));
+    }
+    return all;
+}
+
+bool shownAndActive(Program& program) {
+    return pumpUntil([&] {
+        return program.gtkWindow().is_active() && program.widget(Lst_Result).get_height() > 0;
+    });
+}
+
+// A run of 2,000 files, the program ended and made again: the list's menu of the new one offers
+// that run with the folder as the search wrote it and its count; choosing the item gives every
+// file its old name back, the same file under it, and leaves the list and the path box as they
+// were (here another folder's search); then nothing is left to undo.
+TEST(GtkUndoWindow, ARunOf2000FilesIsUndoneFromTheListMenuOfTheNextStart) {
+    constexpr int kFiles = 2000;
+    OwnStateFolder state;
+    posix::TempFolder folder;
+    fill(folder, kFiles);
+    const std::vector<TreeEntry> before = treeOf(folder.path());
+    ASSERT_EQ(before.size(), static_cast<std::size_t>(kFiles + 2));
+
+    const Text folderText = runAddExtAndClose(folder, kFiles);
+    EXPECT_EQ(folderText, folder.text());
+    ASSERT_EQ(treeOf(folder.path()), withBak(before));
+
+    Program later;
+    ASSERT_TRUE(shownAndActive(later));
+    posix::TempFolder other;
+    fill(other, 3);
+    later.type(Txt_Path, other.path());
+    ASSERT_TRUE(later.clickUntilStatus(Btn_Search, searchDone(3)));
+    const std::vector<Text> otherEntries = listed(later);
+    const std::string otherPath = later.shown(Txt_Path);
+    Gtk::PopoverMenu* menu = later.toolkit.listMenu();
+    ASSERT_NE(menu, nullptr);
+
+    ASSERT_TRUE(rightClick(later.gtkWindow(), later.widget(Lst_Result), 50, 40));
+    ASSERT_TRUE(pumpUntil([&] { return menu->get_mapped(); })) << "no menu opened";
+    ShownItem shown = shownItem(*menu);
+    EXPECT_EQ(shown.items, 1);
+    EXPECT_EQ(shown.label,
+              utf8FromText(Text(texts::kUndoMenu) + texts::kUndoMenuOpen + folderText +
+                           texts::kUndoMenuBetween + decimal(kFiles) + texts::kUndoMenuClose));
+    EXPECT_TRUE(shown.sensitive);
+    // The menu opens with its item focused: Enter chooses it.
+    ASSERT_TRUE(press("Return"));
+    EXPECT_TRUE(pumpUntil([&] { return later.statusText() == undoDone(kFiles); }))
+        << utf8FromText(later.statusText());
+    EXPECT_TRUE(pumpUntil([&] { return !menu->get_mapped(); }));
+    EXPECT_EQ(treeOf(folder.path()), before);
+    EXPECT_EQ(listed(later), otherEntries) << "the undo changed the list";
+    EXPECT_EQ(later.shown(Txt_Path), otherPath) << "the undo changed the path box";
+
+    Gtk::Widget* list = findByClass(later.widget(Lst_Result), "view");
+    ASSERT_NE(list, nullptr);
+    list->grab_focus();
+    ASSERT_TRUE(press("ctrl+z"));
+    EXPECT_TRUE(pumpUntil([&] { return later.statusText() == texts::kNothingToUndo; }))
+        << utf8FromText(later.statusText());
+    ASSERT_TRUE(rightClick(later.gtkWindow(), later.widget(Lst_Result), 50, 40));
+    ASSERT_TRUE(pumpUntil([&] { return menu->get_mapped(); })) << "no menu opened";
+    shown = shownItem(*menu);
+    EXPECT_EQ(shown.items, 1);
+    EXPECT_EQ(shown.label, utf8FromText(texts::kUndoMenu));
+    EXPECT_FALSE(shown.sensitive);
+    ASSERT_TRUE(press("Escape"));
+    ASSERT_TRUE(pumpUntil([&] { return !menu->get_mapped(); }));
+    EXPECT_EQ(treeOf(folder.path()), before);
+}
+
+// Ctrl+Z in the next start: in the path box it takes back what was typed there and leaves the
+// run alone; on a button it undoes the run.
+TEST(GtkUndoWindow, CtrlZOfTheNextStartUndoesTheRunOutsideThePathBoxOnly) {
+    constexpr int kFiles = 20;
+    OwnStateFolder state;
+    posix::TempFolder folder;
+    fill(folder, kFiles);
+    const std::vector<TreeEntry> before = treeOf(folder.path());
+    runAddExtAndClose(folder, kFiles);
+    const std::vector<TreeEntry> renamed = treeOf(folder.path());
+    ASSERT_EQ(renamed, withBak(before));
+
+    Program later;
+    ASSERT_TRUE(shownAndActive(later));
+    auto& path = dynamic_cast<Gtk::Editable&>(later.widget(Txt_Path));
+    later.widget(Txt_Path).grab_focus();
+    ASSERT_TRUE(press("x"));
+    ASSERT_TRUE(pumpUntil([&] { return path.get_text() == "x"; })) << "typing reached no box";
+    ASSERT_TRUE(press("ctrl+z"));
+    EXPECT_TRUE(pumpUntil([&] { return path.get_text().empty(); }))
+        << "the box's own undo did not run";
+    EXPECT_EQ(later.statusText(), texts::kReady) << "Ctrl+Z in the path box ran the window's undo";
+    EXPECT_EQ(treeOf(folder.path()), renamed);
+
+    later.widget(Btn_Search).grab_focus();
+    ASSERT_TRUE(press("ctrl+z"));
+    EXPECT_TRUE(pumpUntil([&] { return later.statusText() == undoDone(kFiles); }))
+        << utf8FromText(later.statusText());
+    EXPECT_EQ(treeOf(folder.path()), before);
+    EXPECT_EQ(later.gtkWindow().get_focus(), &later.widget(Btn_Search));
+    EXPECT_EQ(path.get_text(), "");
 }
 
 }  // namespace
