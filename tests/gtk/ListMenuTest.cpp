@@ -18,6 +18,7 @@
 #include "base/Texts.h"
 #include "platform/gtk/Toolkit.h"
 #include "tests/gtk/Driver.h"
+#include "tests/gtk/OwnStateFolder.h"
 #include "tests/gtk/XInput.h"
 #include "tests/posix/TempFolder.h"
 
@@ -289,31 +290,6 @@ TEST_F(GtkListMenu, CtrlZIsTheWindowsUndoOutsideTheTextBoxAndTheBoxsOwnInIt) {
     ASSERT_TRUE(barrier());
     EXPECT_EQ(m_events.undos, 5) << "Ctrl+Z in the text box ran the window's undo";
 }
-
-// A state folder of the test's own (XDG_STATE_HOME for the programs it makes) while it lives, so
-// that only the test's own runs are offered, whichever tests ran before in this process.
-class OwnStateFolder {
-  public:
-    OwnStateFolder() {
-        if (const char* previous = std::getenv("XDG_STATE_HOME")) {
-            m_previous = previous;
-        }
-        ::setenv("XDG_STATE_HOME", m_folder.path().c_str(), 1);
-    }
-    ~OwnStateFolder() {
-        if (m_previous) {
-            ::setenv("XDG_STATE_HOME", m_previous->c_str(), 1);
-        } else {
-            ::unsetenv("XDG_STATE_HOME");
-        }
-    }
-    OwnStateFolder(const OwnStateFolder&) = delete;
-    OwnStateFolder& operator=(const OwnStateFolder&) = delete;
-
-  private:
-    posix::TempFolder m_folder;
-    std::optional<std::string> m_previous;
-};
 
 // The real program: with nothing to undo, the menu shows the plain item, greyed; Ctrl+Z on the
 // list reaches the window's undo, which says so; in the path box it is the box's own.

@@ -9,6 +9,7 @@
 
 #include "base/Texts.h"
 #include "tests/gtk/Driver.h"
+#include "tests/gtk/OwnStateFolder.h"
 #include "tests/posix/TempFolder.h"
 
 namespace tarvane::gtk::testing {
@@ -195,6 +196,7 @@ std::map<std::string, ino_t> inodesIn(const std::string& folder) {
 // A run of 2,000 files in the real window; the next start of the program offers it in the list's
 // menu and its undo gives every file its old name back, the same file under it.
 TEST(GtkUndo, ARunOf2000FilesIsUndoneByTheNextStart) {
+    const OwnStateFolder state;
     TempFolder folder;
     for (int i = 0; i < 2000; ++i) {
         folder.file("IMG_" + std::to_string(i) + ".jpg");
