@@ -35,9 +35,9 @@ foreach(form quoted angle)
                "platform/posix/Files.h|platform/gtk/Toolkit.h" "platform/Files.h|window/Frm_Main.h"
                "platform/layout/ControlLayout.h|platform/gtk/Toolkit.h"
                "platform/layout/ControlLayout.h|operations/Search.h")
-    string(REPLACE "|" ";" parts "${case}")
-    list(GET parts 0 source)
-    list(GET parts 1 header)
+    string(REPLACE "|" ";" fields "${case}")
+    list(GET fields 0 source)
+    list(GET fields 1 header)
     if(form STREQUAL quoted)
       set(line "#include \"${header}\"")
     else()
