@@ -25,11 +25,9 @@ namespace tarvane::posix {
 
 namespace {
 
-// Makes `path` durable in its folder: fsync of the folder that holds it.
-void syncParentOf(const std::string& path) {
-    const std::size_t slash = path.find_last_of('/');
-    const std::string parent = slash == 0 ? "/" : path.substr(0, slash);
-    const int folder = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+// Makes the entries of `path`, a folder, durable: fsync of the folder.
+void syncFolder(const std::string& path) {
+    const int folder = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder < 0) {
         throwSystemFailure(errno);
     }
@@ -39,6 +37,12 @@ void syncParentOf(const std::string& path) {
     if (synced != 0) {
         throwSystemFailure(error);
     }
+}
+
+// Makes `path` durable in its folder: fsync of the folder that holds it.
+void syncParentOf(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    syncFolder(slash == 0 ? "/" : path.substr(0, slash));
 }
 
 // Makes `path` and every missing folder above it, each with mode 0700 and durable in its parent.
@@ -149,16 +153,7 @@ class StateFile final : public tarvane::StateFile {
             m_written = false;
         }
         if (m_newIn) {
-            const int folder = ::open(m_newIn->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            if (folder < 0) {
-                throwSystemFailure(errno);
-            }
-            const int synced = ::fsync(folder);
-            const int error = errno;
-            ::close(folder);
-            if (synced != 0) {
-                throwSystemFailure(error);
-            }
+            syncFolder(*m_newIn);
             m_newIn.reset();
         }
     }
