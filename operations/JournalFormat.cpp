@@ -30,11 +30,17 @@ constexpr std::array<std::array<std::uint32_t, 256>, 8> crcTables() {
 constexpr auto kCrc = crcTables();
 
 constexpr char kMagic[8] = {'T', 'A', 'R', 'V', 'J', 'R', 'N', 'L'};
-constexpr char kRecordTag[4] = {'R', 'E', 'C', '1'};
+constexpr char kRecordTagV1[4] = {'R', 'E', 'C', '1'};
+constexpr char kRecordTag[4] = {'R', 'E', 'C', '2'};
 constexpr char kRunEndTag[4] = {'E', 'N', 'D', '1'};
 constexpr char kUndoEndTag[4] = {'U', 'N', 'D', '1'};
 constexpr char kUndoneTag[4] = {'U', 'N', 'D', 'O'};
 constexpr std::size_t kSlotCrcAt = 28;
+// A version 2 record: tag, index, volume, object, birth seconds and nanoseconds, zeros, CRC.
+constexpr std::size_t kBirthAt = 24;
+constexpr std::size_t kRecordZerosAt = 36;
+constexpr std::size_t kRecordCrcAt = 44;
+constexpr std::uint32_t kNanosecondsPerSecond = 1'000'000'000;
 // Bounds a foreign header must keep before anything is allocated for it.
 constexpr std::uint64_t kMaxPlanBytes = std::uint64_t{1} << 40;
 constexpr std::uint64_t kFixedPlanBytes = 4 + 16 + 4;
@@ -158,19 +164,24 @@ class PlanReader {
     std::size_t m_at = 0;
 };
 
-using Slot = std::array<std::byte, kRecordBytes>;
+using Slot = std::array<std::byte, kEndBytes>;
+using RecordSlot = std::array<std::byte, kRecordBytes>;
 
-void sealSlot(Slot& slot) {
-    put32(slot.data() + kSlotCrcAt, crc32c(std::span(slot.data(), kSlotCrcAt)));
+// The CRC of a slot sits in its last four bytes, over the bytes before them.
+template <std::size_t Bytes>
+void sealSlot(std::array<std::byte, Bytes>& slot, std::size_t crcAt = Bytes - 4) {
+    put32(slot.data() + crcAt, crc32c(std::span(slot.data(), crcAt)));
 }
 
-bool sealed(const std::byte* slot) {
-    return get32(slot + kSlotCrcAt) == crc32c(std::span(slot, kSlotCrcAt));
+bool sealed(const std::byte* slot, std::size_t crcAt = kSlotCrcAt) {
+    return get32(slot + crcAt) == crc32c(std::span(slot, crcAt));
 }
 
-void storeSlot(std::span<std::byte> file, std::uint64_t at, const Slot& slot) {
-    if (at + kRecordBytes <= file.size()) {
-        std::memcpy(file.data() + at, slot.data(), slot.size());
+template <std::size_t Bytes>
+void storeSlot(std::span<std::byte> file, std::uint64_t at,
+               const std::array<std::byte, Bytes>& slot, std::size_t bytes = Bytes) {
+    if (at + bytes <= file.size()) {
+        std::memcpy(file.data() + at, slot.data(), bytes);
     }
 }
 
@@ -217,23 +228,23 @@ std::uint64_t Layout::recordsAt() const {
 }
 
 std::uint64_t Layout::undoAt() const {
-    return align64(recordsAt() + std::uint64_t{entries} * kRecordBytes);
+    return align64(recordsAt() + std::uint64_t{entries} * recordBytes());
 }
 
 std::uint64_t Layout::fileBytes() const {
     return undoAt() + std::uint64_t{entries} * kUndoBytes;
 }
 
-Layout layoutOf(const Plan& plan) {
+Layout layoutOf(const Plan& plan, std::uint32_t version) {
     std::uint64_t bytes = kFixedPlanBytes + 2 * (plan.folder.size() + plan.extension.size());
     for (std::size_t i = 0; i < plan.names.size(); ++i) {
         bytes += 4 + 2 * plan.names[i].size();
     }
-    return Layout{static_cast<std::uint32_t>(plan.names.size()), bytes, 0};
+    return Layout{static_cast<std::uint32_t>(plan.names.size()), bytes, 0, version};
 }
 
-std::vector<std::byte> encodeStart(const Plan& plan) {
-    Layout layout = layoutOf(plan);
+std::vector<std::byte> encodeStart(const Plan& plan, std::uint32_t version) {
+    Layout layout = layoutOf(plan, version);
     std::vector<std::byte> bytes(kPlanAt + layout.planBytes);
     std::byte* at = bytes.data() + kPlanAt;
     at = putText(at, plan.folder);
@@ -245,7 +256,7 @@ std::vector<std::byte> encodeStart(const Plan& plan) {
     }
     std::byte* header = bytes.data();
     std::memcpy(header, kMagic, 8);
-    put32(header + 8, kVersion);
+    put32(header + 8, version);
     put32(header + 12, layout.entries);
     put64(header + 16, layout.planBytes);
     put32(header + 24, crc32c(std::span(bytes).subspan(kPlanAt)));
@@ -258,13 +269,21 @@ void storeRecord(std::span<std::byte> file, const Layout& layout, std::uint32_t 
     if (index >= layout.entries) {
         return;
     }
-    Slot slot{};
-    std::memcpy(slot.data(), kRecordTag, 4);
+    RecordSlot slot{};
+    const bool first = layout.version == kFirstVersion;
+    std::memcpy(slot.data(), first ? kRecordTagV1 : kRecordTag, 4);
     put32(slot.data() + 4, index);
     put64(slot.data() + 8, renamed.volume);
     put64(slot.data() + 16, renamed.object);
-    sealSlot(slot);
-    storeSlot(file, layout.recordsAt() + std::uint64_t{index} * kRecordBytes, slot);
+    if (first) {
+        sealSlot(slot, kSlotCrcAt);
+    } else {
+        put64(slot.data() + kBirthAt, static_cast<std::uint64_t>(renamed.birthSeconds));
+        put32(slot.data() + kBirthAt + 8, renamed.birthNanoseconds);
+        sealSlot(slot, kRecordCrcAt);
+    }
+    storeSlot(file, layout.recordsAt() + std::uint64_t{index} * layout.recordBytes(), slot,
+              layout.recordBytes());
 }
 
 void storeRunEnd(std::span<std::byte> file, const RunEnd& end) {
@@ -299,11 +318,12 @@ std::optional<Layout> readHeader(std::span<const std::byte> file) {
         return std::nullopt;
     }
     const std::byte* header = file.data();
-    if (std::memcmp(header, kMagic, 8) != 0 || get32(header + 8) != kVersion ||
+    const std::uint32_t version = get32(header + 8);
+    if (std::memcmp(header, kMagic, 8) != 0 || version < kFirstVersion || version > kVersion ||
         !allZero(header + 28, 32) || get32(header + 60) != crc32c(std::span(header, 60))) {
         return std::nullopt;
     }
-    Layout layout{get32(header + 12), get64(header + 16), get32(header + 24)};
+    Layout layout{get32(header + 12), get64(header + 16), get32(header + 24), version};
     // Every name takes at least its length.
     if (layout.planBytes > kMaxPlanBytes ||
         layout.planBytes < kFixedPlanBytes + 4 * std::uint64_t{layout.entries}) {
@@ -313,7 +333,7 @@ std::optional<Layout> readHeader(std::span<const std::byte> file) {
 }
 
 std::optional<RunEnd> readRunEnd(std::span<const std::byte> file, const Layout& layout) {
-    if (file.size() < kRunEndAt + kRecordBytes) {
+    if (file.size() < kRunEndAt + kEndBytes) {
         return std::nullopt;
     }
     const std::byte* slot = file.data() + kRunEndAt;
@@ -338,7 +358,7 @@ std::optional<RunEnd> readRunEnd(std::span<const std::byte> file, const Layout& 
 }
 
 bool readUndoEnd(std::span<const std::byte> file) {
-    if (file.size() < kUndoEndAt + kRecordBytes) {
+    if (file.size() < kUndoEndAt + kEndBytes) {
         return false;
     }
     const std::byte* slot = file.data() + kUndoEndAt;
@@ -377,16 +397,28 @@ std::optional<Plan> readPlan(std::span<const std::byte> file, const Layout& layo
 
 std::optional<FileIdentity> readRecord(std::span<const std::byte> file, const Layout& layout,
                                        std::uint32_t index) {
-    const std::uint64_t at = layout.recordsAt() + std::uint64_t{index} * kRecordBytes;
-    if (index >= layout.entries || at + kRecordBytes > file.size()) {
+    const std::uint64_t at = layout.recordsAt() + std::uint64_t{index} * layout.recordBytes();
+    if (index >= layout.entries || at + layout.recordBytes() > file.size()) {
         return std::nullopt;
     }
     const std::byte* slot = file.data() + at;
-    if (!holdsTag(slot, kRecordTag) || get32(slot + 4) != index || !allZero(slot + 24, 4) ||
-        !sealed(slot)) {
+    if (get32(slot + 4) != index) {
         return std::nullopt;
     }
-    return FileIdentity{get64(slot + 8), get64(slot + 16)};
+    if (layout.version == kFirstVersion) {
+        if (!holdsTag(slot, kRecordTagV1) || !allZero(slot + 24, 4) || !sealed(slot)) {
+            return std::nullopt;
+        }
+        return FileIdentity{get64(slot + 8), get64(slot + 16)};
+    }
+    const std::uint32_t nanoseconds = get32(slot + kBirthAt + 8);
+    if (!holdsTag(slot, kRecordTag) || nanoseconds >= kNanosecondsPerSecond ||
+        !allZero(slot + kRecordZerosAt, kRecordCrcAt - kRecordZerosAt) ||
+        !sealed(slot, kRecordCrcAt)) {
+        return std::nullopt;
+    }
+    return FileIdentity{get64(slot + 8), get64(slot + 16),
+                        static_cast<std::int64_t>(get64(slot + kBirthAt)), nanoseconds};
 }
 
 bool readUndone(std::span<const std::byte> file, const Layout& layout, std::uint32_t index) {

@@ -14,12 +14,16 @@
 
 namespace tarvane::journal {
 
-inline constexpr std::uint32_t kVersion = 1;
+// The version written. Version 1 files, whose records hold no birth time, are read as well.
+inline constexpr std::uint32_t kVersion = 2;
+inline constexpr std::uint32_t kFirstVersion = 1;
 inline constexpr std::size_t kHeaderBytes = 64;
 inline constexpr std::size_t kRunEndAt = 64;
 inline constexpr std::size_t kUndoEndAt = 96;
+inline constexpr std::size_t kEndBytes = 32;
 inline constexpr std::size_t kPlanAt = 128;
-inline constexpr std::size_t kRecordBytes = 32;
+inline constexpr std::size_t kRecordBytes = 48;
+inline constexpr std::size_t kRecordBytesV1 = 32;
 inline constexpr std::size_t kUndoBytes = 8;
 
 // CRC-32C (Castagnoli) of `bytes`, continuing from `crc` (0 to start).
@@ -69,6 +73,8 @@ struct Layout {
     std::uint32_t entries = 0;
     std::uint64_t planBytes = 0;
     std::uint32_t planCrc = 0;
+    std::uint32_t version = kVersion;
+    std::size_t recordBytes() const { return version == 1 ? kRecordBytesV1 : kRecordBytes; }
     std::uint64_t recordsAt() const;
     std::uint64_t undoAt() const;
     // The size the file is given before its first rename.
@@ -76,13 +82,15 @@ struct Layout {
 };
 
 // The layout of a plan's file (with its plan's CRC left 0: only the places count for a writer).
-Layout layoutOf(const Plan& plan);
+// A version other than kVersion only for tests and for rewriting what was read.
+Layout layoutOf(const Plan& plan, std::uint32_t version = kVersion);
 
 // The header and the plan, the bytes at the start of a new file (the rest of it is zeros).
-std::vector<std::byte> encodeStart(const Plan& plan);
+std::vector<std::byte> encodeStart(const Plan& plan, std::uint32_t version = kVersion);
 
 // Each store* writes one slot into `file` (the file's bytes, mapped), all of a slot's bytes,
-// in a place of its own: a slot that is torn reads as missing.
+// in a place of its own: a slot that is torn reads as missing. A record of a version 1 layout
+// holds no birth time.
 void storeRecord(std::span<std::byte> file, const Layout& layout, std::uint32_t index,
                  const FileIdentity& renamed);
 void storeRunEnd(std::span<std::byte> file, const RunEnd& end);

@@ -15,7 +15,7 @@ class ExpectedFile final : public RenameWitness {
   public:
     explicit ExpectedFile(const FileIdentity& file) : m_file(file) {}
     void aboutToRename(const FileIdentity& file) override {
-        if (file != m_file) {
+        if (!sameFile(file, m_file)) {
             throw Failure(kNotTheRenamedFile);
         }
     }
@@ -98,17 +98,17 @@ class Undo {
     // Why the file did not go back, or nothing when it needs not.
     void explain(const UndoStep& step, const Failure& failure) {
         const std::optional<FileIdentity> atOld = m_folder.identify(m_oldName);
-        if (atOld == step.renamed) {
+        if (sameFile(atOld, step.renamed)) {
             return;  // it has its old name already: given back before, or never renamed
         }
         const std::optional<FileIdentity> atNew = m_folder.identify(m_newName);
-        if (!step.certain && atNew != step.renamed) {
+        if (!step.certain && !sameFile(atNew, step.renamed)) {
             return;  // its record came before a rename that cannot be shown to have happened
         }
         if (!atNew) {
             stopAt(kRenamedFileGone, m_newPath);
         }
-        if (atNew != step.renamed) {
+        if (!sameFile(atNew, step.renamed)) {
             stopAt(kNotTheRenamedFile, m_newPath);
         }
         stopAt(atOld ? TextView(kOldNameTaken) : TextView(failure.description()), m_newPath);

@@ -37,12 +37,30 @@ struct FolderIdentity {
 
 // Which file an entry is, as the system tells files apart: the device or volume and the file's
 // own number on it (Linux: st_dev and st_ino; Windows: the volume serial number and the file
-// ID). A file keeps it when it is renamed.
+// ID), and on Linux its birth time where the file system keeps one, since there a number is
+// given again to a file made after the one that had it was removed (NTFS file IDs carry a
+// sequence number for that). A birth time of 0 s 0 ns is unknown. A file keeps all of it when
+// it is renamed.
 struct FileIdentity {
     std::uint64_t volume = 0;
     std::uint64_t object = 0;
+    std::int64_t birthSeconds = 0;
+    std::uint32_t birthNanoseconds = 0;
+    bool birthKnown() const { return birthSeconds != 0 || birthNanoseconds != 0; }
+    // Every part equal; whether two identities name one file is sameFile's question.
     bool operator==(const FileIdentity&) const = default;
 };
+
+// Whether two identities name the same file: the same volume and number, and the same birth
+// time when both know one (a file system without birth times tells files apart as before).
+inline bool sameFile(const FileIdentity& a, const FileIdentity& b) {
+    return a.volume == b.volume && a.object == b.object &&
+           (!a.birthKnown() || !b.birthKnown() ||
+            (a.birthSeconds == b.birthSeconds && a.birthNanoseconds == b.birthNanoseconds));
+}
+inline bool sameFile(const std::optional<FileIdentity>& a, const std::optional<FileIdentity>& b) {
+    return a.has_value() == b.has_value() && (!a || sameFile(*a, *b));
+}
 
 // Told which file a rename is about to rename, after the rename's checks and before the system
 // renames it: a journal records it there, before the rename can have happened.

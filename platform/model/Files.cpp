@@ -150,7 +150,7 @@ void Files::rename(std::uint64_t id, const Text& heldAs, TextView name, TextView
         throw Failure(kFileInUse);
     }
     if (witness != nullptr) {
-        witness->aboutToRename({kVolume, source->id});
+        witness->aboutToRename({kVolume, source->id, source->birth});
     }
     m_failures.call(Op::RenameCommit);
     source->name = Text(newName);
@@ -168,7 +168,7 @@ std::optional<FileIdentity> Files::identify(std::uint64_t id, TextView name) {
     }
     for (const File& f : folder->second.entries) {
         if (f.name == name) {
-            return FileIdentity{kVolume, f.id};
+            return FileIdentity{kVolume, f.id, f.birth};
         }
     }
     return std::nullopt;

@@ -26,6 +26,9 @@ struct File {
     bool inUse = false;  // held open by another program: it cannot be renamed
     // Its identity on the model's one volume; 0 is given the next free one when it is added.
     std::uint64_t id = 0;
+    // Its birth time in seconds, 0 unknown: a file added with the id of one removed before and
+    // a birth of its own is what Linux makes of a reused inode number.
+    std::int64_t birth = 0;
     bool operator==(const File&) const = default;
 };
 

@@ -8,6 +8,7 @@
 #include <stdio.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -57,25 +58,46 @@ class Descriptor {
     int m_fd;
 };
 
-// What makes two entries the same object: device, inode and kind. The kind makes sure that an
-// object taken for the checked file is no directory, even should a directory be given the
-// inode number of a file removed in the meantime.
+// What makes two entries the same object: device, inode, kind and, where the file system keeps
+// one, birth time. The kind makes sure that an object taken for the checked file is no
+// directory, even should a directory be given the inode number of a file removed in the
+// meantime; the birth time tells a file made after the checked one was removed from it when it
+// is given the same inode number (ext4 gives a freed number again at once).
 struct Identity {
-    dev_t device = 0;
-    ino_t inode = 0;
     mode_t kind = 0;
-    bool operator==(const Identity&) const = default;
+    FileIdentity file;  // device, inode and birth time
+    bool operator==(const Identity& other) const {
+        return kind == other.kind && sameFile(file, other.file);
+    }
 };
 
 Identity identityOf(const struct stat& status) {
-    return {status.st_dev, status.st_ino, static_cast<mode_t>(status.st_mode & S_IFMT)};
+    return {static_cast<mode_t>(status.st_mode & S_IFMT),
+            {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)}};
 }
+
+Identity identityOf(const struct statx& status) {
+    // The device number as st_dev gives it, so that identities taken by fstat compare with these.
+    const dev_t device = makedev(status.stx_dev_major, status.stx_dev_minor);
+    Identity identity{static_cast<mode_t>(status.stx_mode & S_IFMT),
+                      {static_cast<std::uint64_t>(device), status.stx_ino}};
+    if ((status.stx_mask & STATX_BTIME) != 0) {
+        identity.file.birthSeconds = status.stx_btime.tv_sec;
+        identity.file.birthNanoseconds = status.stx_btime.tv_nsec;
+    }
+    return identity;
+}
+
+// What is asked of statx: no more than fstatat gave, and the birth time where the file system
+// keeps one; never a wait for another client's changes on a network file system.
+constexpr unsigned kIdentityFields = STATX_INO | STATX_TYPE | STATX_BTIME;
+constexpr int kNoFollow = AT_SYMLINK_NOFOLLOW | AT_STATX_DONT_SYNC;
 
 // What `name` names in `folder` at this moment (a link itself, not its target); nothing when the
 // name names nothing that can be looked at.
 std::optional<Identity> identityAt(int folder, const char* name) {
-    struct stat status;
-    if (::fstatat(folder, name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
+    struct statx status;
+    if (::statx(folder, name, kNoFollow, kIdentityFields, &status) != 0) {
         return std::nullopt;
     }
     return identityOf(status);
@@ -158,11 +180,11 @@ class CheckedEntry {
     // Both names must live as long as the entry.
     CheckedEntry(int folder, const std::string& oldName, const std::string& newName)
         : m_folder(folder), m_oldName(oldName), m_newName(newName) {
-        struct stat status;
-        if (::fstatat(this->folder(), m_oldName.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+        struct statx status;
+        if (::statx(this->folder(), m_oldName.c_str(), kNoFollow, kIdentityFields, &status) != 0) {
             throwSystemFailure(errno);
         }
-        if (S_ISDIR(status.st_mode)) {
+        if (S_ISDIR(status.stx_mode)) {
             throwSystemFailure(EISDIR);
         }
         m_identity = identityOf(status);
@@ -202,8 +224,9 @@ class CheckedEntry {
         // file while the names are compared with it.
         const Descriptor object(
             ::openat(folder(), m_oldName.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-        struct stat status;
-        if (object.get() < 0 || ::fstat(object.get(), &status) != 0) {
+        struct statx status;
+        if (object.get() < 0 ||
+            ::statx(object.get(), "", AT_EMPTY_PATH | kNoFollow, kIdentityFields, &status) != 0) {
             throwSystemFailure(errno);
         }
         if (identityOf(status) != m_identity) {
@@ -281,8 +304,7 @@ void Folder::rename(TextView name, TextView newName, RenameWitness* witness) {
     kernelPathInto(newName, m_newBytes);
     const CheckedEntry entry(m_fd, m_oldBytes, m_newBytes);
     if (witness != nullptr) {
-        witness->aboutToRename({static_cast<std::uint64_t>(entry.identity().device),
-                                static_cast<std::uint64_t>(entry.identity().inode)});
+        witness->aboutToRename(entry.identity().file);
     }
     if (m_start == RenameStrategy::kNoReplace && entry.renameNoReplace()) {
         return;
@@ -298,8 +320,7 @@ std::optional<FileIdentity> Folder::identify(TextView name) {
     if (!found) {
         return std::nullopt;
     }
-    return FileIdentity{static_cast<std::uint64_t>(found->device),
-                        static_cast<std::uint64_t>(found->inode)};
+    return found->file;
 }
 
 void Folder::flush() {

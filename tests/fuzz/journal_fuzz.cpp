@@ -1,4 +1,5 @@
-// Fuzz target: the journal's reader. A journal written from the input's plan, records and ends is
+// Fuzz target: the journal's reader. A journal of either version written from the input's plan,
+// records (birth times in version 2) and ends is
 // damaged as disks and cut-off writes damage files (cut short, bits flipped, a burst of bytes
 // overwritten, a page lost to zeros, a slot left where another belongs): the reader refuses it or
 // reads exactly what was written up to the last whole part, never another value, and reads every
@@ -39,7 +40,7 @@ void checkForeign(std::span<const std::byte> bytes) {
         return;
     }
     const Layout& layout = read->layout;
-    const std::vector<std::byte> start = encodeStart(read->plan);
+    const std::vector<std::byte> start = encodeStart(read->plan, layout.version);
     FUZZ_CHECK(start.size() == kPlanAt + layout.planBytes);
     FUZZ_CHECK(equalBytes(std::span(start).first(kHeaderBytes), bytes.first(kHeaderBytes)));
     FUZZ_CHECK(equalBytes(std::span(start).subspan(kPlanAt),
@@ -62,7 +63,7 @@ void checkForeign(std::span<const std::byte> bytes) {
     FUZZ_CHECK(equalBytes(rewritten, bytes));
 }
 
-void checkDamaged(fuzz::FuzzInput& input) {
+void checkDamaged(fuzz::FuzzInput& input, std::uint32_t version) {
     Plan plan;
     plan.folder = input.text(40);
     plan.folderIdentity = {number(input), number(input)};
@@ -71,13 +72,19 @@ void checkDamaged(fuzz::FuzzInput& input) {
     for (std::size_t i = 0; i < entries; ++i) {
         plan.names.add(input.text(input.below(2) == 0 ? 8 : 300));
     }
-    const Layout layout = layoutOf(plan);
-    std::vector<std::byte> file = encodeStart(plan);
+    const Layout layout = layoutOf(plan, version);
+    const std::size_t recordBytes = layout.recordBytes();
+    std::vector<std::byte> file = encodeStart(plan, version);
     file.resize(static_cast<std::size_t>(layout.fileBytes()));
     const std::uint32_t records = static_cast<std::uint32_t>(input.below(entries + 1));
     std::vector<std::optional<FileIdentity>> written(entries);
     for (std::uint32_t i = 0; i < records; ++i) {
         written[i] = FileIdentity{number(input), number(input)};
+        if (version > kFirstVersion) {
+            written[i]->birthSeconds = static_cast<std::int64_t>(number(input));
+            written[i]->birthNanoseconds =
+                static_cast<std::uint32_t>(number(input) % 1'000'000'000);
+        }
         storeRecord(file, layout, i, *written[i]);
     }
     std::optional<RunEnd> end;
@@ -148,14 +155,14 @@ void checkDamaged(fuzz::FuzzInput& input) {
                 }
                 const std::size_t from = input.below(entries), to = input.below(entries);
                 const std::size_t source =
-                    static_cast<std::size_t>(layout.recordsAt()) + from * kRecordBytes;
+                    static_cast<std::size_t>(layout.recordsAt()) + from * recordBytes;
                 const std::size_t target =
-                    static_cast<std::size_t>(layout.recordsAt()) + to * kRecordBytes;
-                for (std::size_t i = 0; i < kRecordBytes; ++i) {
+                    static_cast<std::size_t>(layout.recordsAt()) + to * recordBytes;
+                for (std::size_t i = 0; i < recordBytes; ++i) {
                     touched[target + i] =
                         touched[target + i] || file[target + i] != file[source + i];
                 }
-                std::memmove(file.data() + target, file.data() + source, kRecordBytes);
+                std::memmove(file.data() + target, file.data() + source, recordBytes);
                 break;
             }
         }
@@ -178,14 +185,15 @@ void checkDamaged(fuzz::FuzzInput& input) {
     }
     FUZZ_CHECK(read->plan == plan);
     FUZZ_CHECK(read->layout.entries == entries);
+    FUZZ_CHECK(read->layout.version == version);
     FUZZ_CHECK(!read->end || read->end == end);
-    FUZZ_CHECK(read->end.has_value() || !end || !untouched(kRunEndAt, kRecordBytes));
+    FUZZ_CHECK(read->end.has_value() || !end || !untouched(kRunEndAt, kEndBytes));
     FUZZ_CHECK(!read->undoEnded || undoEnded);
-    FUZZ_CHECK(read->undoEnded || !undoEnded || !untouched(kUndoEndAt, kRecordBytes));
+    FUZZ_CHECK(read->undoEnded || !undoEnded || !untouched(kUndoEndAt, kEndBytes));
     for (std::size_t i = 0; i < entries; ++i) {
         FUZZ_CHECK(!read->records[i] || read->records[i] == written[i]);
         FUZZ_CHECK(read->records[i] || !written[i] ||
-                   !untouched(layout.recordsAt() + i * kRecordBytes, kRecordBytes));
+                   !untouched(layout.recordsAt() + i * recordBytes, recordBytes));
         FUZZ_CHECK(!read->undone[i] || undone[i]);
         FUZZ_CHECK(read->undone[i] || !undone[i] ||
                    !untouched(layout.undoAt() + i * kUndoBytes, kUndoBytes));
@@ -196,8 +204,9 @@ void checkDamaged(fuzz::FuzzInput& input) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::FuzzInput input(data, size);
-    if (input.byte() % 2 == 0) {
-        checkDamaged(input);
+    const std::uint8_t kind = input.byte();
+    if (kind % 2 == 0) {
+        checkDamaged(input, kind % 4 == 0 ? kVersion : kFirstVersion);
     } else {
         const std::string_view rest = input.rest();
         checkForeign(std::as_bytes(std::span(rest.data(), rest.size())));

@@ -205,6 +205,60 @@ TEST(JournalOverRealFolders, AnUndoStopsAtTheFileAnotherProgramChanged) {
     }
 }
 
+// Another program removes the renamed "b c.txt.bak" and makes a new file there, which the file
+// system gives the removed file's inode number (ext4 does so at once; where it does not, files
+// are made until it does). The new file passes no check by device and inode alone: its birth
+// time tells it apart, so the undo stops at it and leaves it as it is.
+TEST(JournalOverRealFolders, AnUndoStopsAtANewFileGivenTheRenamedFilesInodeNumber) {
+    TempFolder root;
+    fillFolder(root, "photos");
+    root.folder("aside");
+    Program program(root.at("state"));
+    program.addExtension(root.at("photos"), u"bak");
+    ASSERT_EQ(program.status(), texts::kOperationDone);
+    const std::string renamed = root.at("photos/b c.txt.bak");
+    struct stat info;
+    check(::lstat(renamed.c_str(), &info) == 0, "lstat");
+    const ino_t inode = info.st_ino;
+    check(::unlink(renamed.c_str()) == 0, "unlink");
+    bool reused = false;
+    for (int attempt = 0; attempt < 200 && !reused; ++attempt) {
+        const int fd = ::open(renamed.c_str(), O_CREAT | O_EXCL | O_WRONLY, 0644);
+        check(fd >= 0, "create");
+        check(::write(fd, "foreign", 7) == 7, "write");
+        check(::fstat(fd, &info) == 0, "fstat");
+        ::close(fd);
+        reused = info.st_ino == inode;
+        if (!reused) {
+            // Kept, so that the next file is given another number.
+            check(
+                ::rename(renamed.c_str(), root.at("aside/" + std::to_string(attempt)).c_str()) == 0,
+                "rename");
+        }
+    }
+    if (!reused) {
+        GTEST_SKIP() << "this file system gave no new file the removed file's inode number";
+    }
+    const auto changed = treeOf(root.at("photos"));
+    program.undo();
+    EXPECT_EQ(statusOf(program.status()),
+              statusOf(undoFailed(kNotTheRenamedFile, programText(renamed))));
+    const auto now = treeOf(root.at("photos"));
+    for (const auto& [path, what] : changed) {
+        if (path.size() > 4 && path.substr(path.size() - 4) == ".bak" && now.count(path) == 0) {
+            EXPECT_EQ(now.at(path.substr(0, path.size() - 4)), what) << path;
+        } else {
+            EXPECT_EQ(now.count(path), 1u) << path;
+        }
+    }
+    EXPECT_EQ(now.size(), changed.size());
+    ASSERT_EQ(now.count("b c.txt.bak"), 1u);
+    EXPECT_EQ(now.at("b c.txt.bak"), changed.at("b c.txt.bak"));
+    EXPECT_EQ(now.count("b c.txt"), 0u);
+    std::ifstream kept(renamed);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "foreign");
+}
+
 TEST(JournalOverRealFolders, AFolderMovedAwayOrExchangedIsRefusedWithNothingTouched) {
     for (const bool exchange : {false, true}) {
         SCOPED_TRACE(exchange ? "exchanged" : "moved away");

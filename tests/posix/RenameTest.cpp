@@ -683,10 +683,20 @@ struct Witness final : RenameWitness {
     std::vector<FileIdentity> seen;
 };
 
+// Device, inode and, where the file system keeps one, birth time, as the system gives them.
 FileIdentity identityAt(const std::string& path) {
     struct stat info;
     check(::lstat(path.c_str(), &info) == 0, "lstat " + path);
-    return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+    FileIdentity identity{static_cast<std::uint64_t>(info.st_dev),
+                          static_cast<std::uint64_t>(info.st_ino)};
+    struct statx born;
+    check(::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BTIME, &born) == 0,
+          "statx " + path);
+    if ((born.stx_mask & STATX_BTIME) != 0) {
+        identity.birthSeconds = born.stx_btime.tv_sec;
+        identity.birthNanoseconds = born.stx_btime.tv_nsec;
+    }
+    return identity;
 }
 
 TEST_P(RenameTest, TellsItsWitnessTheFileBeforeRenamingItAndChangesNothingWhenRefused) {

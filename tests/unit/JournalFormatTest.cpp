@@ -1,6 +1,6 @@
-// The journal's bytes: every name round-trips exactly, a file cut short anywhere reads up to its
-// last whole part, every flipped bit is caught where it falls, and a slot counts only at its
-// own place.
+// The journal's bytes, of the version written and of version 1 (records without a birth time):
+// every name and identity round-trips exactly, a file cut short anywhere reads up to its last
+// whole part, every flipped bit is caught where it falls, and a slot counts only at its own place.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -19,18 +19,32 @@ Plan samplePlan() {
     return plan;
 }
 
-FileIdentity identityOf(std::uint32_t index) {
-    return {0xAB00000000000000u + index, 0x00000000000000CDu * (index + 1)};
+// A file's identity as a version records it: birth times before and after 1970, unknown for one.
+FileIdentity identityOf(std::uint32_t index, std::uint32_t version = kVersion) {
+    FileIdentity identity{0xAB00000000000000u + index, 0x00000000000000CDu * (index + 1)};
+    if (version > 1 && index != 3) {
+        identity.birthSeconds = index % 2 == 0 ? 1'798'925'482 + index : -86'400 * (index + 1);
+        identity.birthNanoseconds = index == 1 ? 999'999'999u : 1000u * index;
+    }
+    return identity;
 }
+
+class JournalFormat : public testing::TestWithParam<std::uint32_t> {
+  protected:
+    std::uint32_t version() const { return GetParam(); }
+    FileIdentity identity(std::uint32_t index) const { return identityOf(index, version()); }
+};
 
 // A run's file as the writer leaves it: `records` records stored, then its end, then `undone`
 // entries given back (the last renamed first).
 std::vector<std::byte> fileOf(const Plan& plan, std::uint32_t records, std::optional<RunEnd> end,
-                              std::uint32_t undone = 0, bool undoEnded = false) {
-    std::vector<std::byte> bytes = encodeStart(plan);
-    const Layout layout = layoutOf(plan);
+                              std::uint32_t undone = 0, bool undoEnded = false,
+                              std::uint32_t version = kVersion) {
+    std::vector<std::byte> bytes = encodeStart(plan, version);
+    const Layout layout = layoutOf(plan, version);
     bytes.resize(static_cast<std::size_t>(layout.fileBytes()));
     for (std::uint32_t i = 0; i < records; ++i) {
+        // Each version's writer is given the whole identity; version 1 keeps no birth time.
         storeRecord(bytes, layout, i, identityOf(i));
     }
     if (end) {
@@ -45,23 +59,25 @@ std::vector<std::byte> fileOf(const Plan& plan, std::uint32_t records, std::opti
     return bytes;
 }
 
-TEST(JournalFormat, EveryNameAndIdentityRoundTripsExactly) {
+TEST_P(JournalFormat, EveryNameAndIdentityRoundTripsExactly) {
     const Plan plan = samplePlan();
-    const std::vector<std::byte> bytes = fileOf(plan, 7, RunEnd{Outcome::Done, 7}, 2, true);
+    const std::vector<std::byte> bytes =
+        fileOf(plan, 7, RunEnd{Outcome::Done, 7}, 2, true, version());
     const std::optional<Contents> read = readJournal(bytes);
     ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(read->layout.version, version());
     EXPECT_EQ(read->plan, plan);
     EXPECT_EQ(read->plan.names[2], Text(u"\0x", 2));
     EXPECT_EQ(read->plan.names[6].size(), 255u);
     for (std::uint32_t i = 0; i < 7; ++i) {
-        EXPECT_EQ(read->records[i], identityOf(i)) << i;
+        EXPECT_EQ(read->records[i], identity(i)) << i;
         EXPECT_EQ(read->undone[i], i >= 5) << i;
     }
     EXPECT_EQ(read->end, (RunEnd{Outcome::Done, 7}));
     EXPECT_TRUE(read->undoEnded);
 }
 
-TEST(JournalFormat, AnEndThatDoesNotFitTheEntriesIsNoEnd) {
+TEST_P(JournalFormat, AnEndThatDoesNotFitTheEntriesIsNoEnd) {
     const Plan plan = samplePlan();
     const struct {
         RunEnd end;
@@ -78,17 +94,18 @@ TEST(JournalFormat, AnEndThatDoesNotFitTheEntriesIsNoEnd) {
         {{static_cast<Outcome>(4), 1}, false},
     };
     for (const auto& c : cases) {
-        const std::optional<Contents> read = readJournal(fileOf(plan, 2, c.end));
+        const std::optional<Contents> read =
+            readJournal(fileOf(plan, 2, c.end, 0, false, version()));
         ASSERT_TRUE(read.has_value());
         EXPECT_EQ(read->end.has_value(), c.valid)
             << static_cast<int>(c.end.outcome) << " at " << c.end.at;
     }
 }
 
-TEST(JournalFormat, AFileCutShortAnywhereReadsUpToItsLastWholePart) {
+TEST_P(JournalFormat, AFileCutShortAnywhereReadsUpToItsLastWholePart) {
     const Plan plan = samplePlan();
-    const Layout layout = layoutOf(plan);
-    const std::vector<std::byte> whole = fileOf(plan, 5, std::nullopt);
+    const Layout layout = layoutOf(plan, version());
+    const std::vector<std::byte> whole = fileOf(plan, 5, std::nullopt, 0, false, version());
     for (std::size_t size = 0; size <= whole.size(); ++size) {
         SCOPED_TRACE(size);
         const std::optional<Contents> read = readJournal(std::span(whole).first(size));
@@ -100,9 +117,9 @@ TEST(JournalFormat, AFileCutShortAnywhereReadsUpToItsLastWholePart) {
         EXPECT_EQ(read->plan, plan);
         EXPECT_FALSE(read->end.has_value());
         for (std::uint32_t i = 0; i < 7; ++i) {
-            const bool wholeSlot = layout.recordsAt() + (i + 1) * kRecordBytes <= size;
+            const bool wholeSlot = layout.recordsAt() + (i + 1) * layout.recordBytes() <= size;
             EXPECT_EQ(read->records[i],
-                      wholeSlot && i < 5 ? std::optional(identityOf(i)) : std::nullopt)
+                      wholeSlot && i < 5 ? std::optional(identity(i)) : std::nullopt)
                 << i;
         }
     }
@@ -111,10 +128,12 @@ TEST(JournalFormat, AFileCutShortAnywhereReadsUpToItsLastWholePart) {
 // Which part of the file a byte belongs to, for the flips below.
 enum class Part { HeaderOrPlan, RunEnd, UndoEnd, Record, Undo, Padding };
 
-TEST(JournalFormat, EveryFlippedBitIsCaughtInThePartItFallsIn) {
+TEST_P(JournalFormat, EveryFlippedBitIsCaughtInThePartItFallsIn) {
     const Plan plan = samplePlan();
-    const Layout layout = layoutOf(plan);
-    const std::vector<std::byte> whole = fileOf(plan, 7, RunEnd{Outcome::Done, 7}, 3, true);
+    const Layout layout = layoutOf(plan, version());
+    const std::size_t record = layout.recordBytes();
+    const std::vector<std::byte> whole =
+        fileOf(plan, 7, RunEnd{Outcome::Done, 7}, 3, true, version());
     const Contents original = *readJournal(whole);
     for (std::size_t at = 0; at < whole.size(); ++at) {
         Part part = Part::Padding;
@@ -125,9 +144,9 @@ TEST(JournalFormat, EveryFlippedBitIsCaughtInThePartItFallsIn) {
             part = Part::RunEnd;
         } else if (at < kPlanAt) {
             part = Part::UndoEnd;
-        } else if (at >= layout.recordsAt() && at < layout.recordsAt() + 7 * kRecordBytes) {
+        } else if (at >= layout.recordsAt() && at < layout.recordsAt() + 7 * record) {
             part = Part::Record;
-            slot = (at - layout.recordsAt()) / kRecordBytes;
+            slot = (at - layout.recordsAt()) / record;
         } else if (at >= layout.undoAt()) {
             part = Part::Undo;
             slot = (at - layout.undoAt()) / kUndoBytes;
@@ -155,21 +174,22 @@ TEST(JournalFormat, EveryFlippedBitIsCaughtInThePartItFallsIn) {
     }
 }
 
-TEST(JournalFormat, ASlotCountsOnlyAtItsOwnPlace) {
+TEST_P(JournalFormat, ASlotCountsOnlyAtItsOwnPlace) {
     const Plan plan = samplePlan();
-    const Layout layout = layoutOf(plan);
-    std::vector<std::byte> bytes = fileOf(plan, 2, std::nullopt, 0, true);
+    const Layout layout = layoutOf(plan, version());
+    const std::size_t record = layout.recordBytes();
+    std::vector<std::byte> bytes = fileOf(plan, 2, std::nullopt, 0, true, version());
     // A record moved to another index, an undo slot to another entry, the undo's end into the
     // run's end: none of them reads there.
-    std::memcpy(bytes.data() + layout.recordsAt() + 4 * kRecordBytes,
-                bytes.data() + layout.recordsAt() + 1 * kRecordBytes, kRecordBytes);
+    std::memcpy(bytes.data() + layout.recordsAt() + 4 * record,
+                bytes.data() + layout.recordsAt() + 1 * record, record);
     storeUndone(bytes, layout, 0);
     std::memcpy(bytes.data() + layout.undoAt() + 3 * kUndoBytes, bytes.data() + layout.undoAt(),
                 kUndoBytes);
-    std::memcpy(bytes.data() + kRunEndAt, bytes.data() + kUndoEndAt, kRecordBytes);
+    std::memcpy(bytes.data() + kRunEndAt, bytes.data() + kUndoEndAt, kEndBytes);
     const std::optional<Contents> read = readJournal(bytes);
     ASSERT_TRUE(read.has_value());
-    EXPECT_EQ(read->records[1], identityOf(1));
+    EXPECT_EQ(read->records[1], identity(1));
     EXPECT_EQ(read->records[4], std::nullopt);
     EXPECT_TRUE(read->undone[0]);
     EXPECT_FALSE(read->undone[3]);
@@ -185,16 +205,18 @@ TEST(JournalFormat, ASlotCountsOnlyAtItsOwnPlace) {
     }
 }
 
-TEST(JournalFormat, AForeignOrNewerFileIsRefused) {
-    const std::vector<std::byte> whole = fileOf(samplePlan(), 1, std::nullopt);
-    // Another version, its header's CRC made right for it.
-    std::vector<std::byte> newer = whole;
-    newer[8] = std::byte{2};
-    const std::uint32_t crc = crc32c(std::span(newer).first(60));
-    for (int i = 0; i < 4; ++i) {
-        newer[60 + static_cast<std::size_t>(i)] = static_cast<std::byte>(crc >> (8 * i));
+TEST_P(JournalFormat, AForeignOrNewerFileIsRefused) {
+    const std::vector<std::byte> whole = fileOf(samplePlan(), 1, std::nullopt, 0, false, version());
+    // Another version, before the first or after this one, its header's CRC made right for it.
+    for (const std::uint32_t other : {0u, kVersion + 1}) {
+        std::vector<std::byte> newer = whole;
+        newer[8] = std::byte{static_cast<unsigned char>(other)};
+        const std::uint32_t crc = crc32c(std::span(newer).first(60));
+        for (int i = 0; i < 4; ++i) {
+            newer[60 + static_cast<std::size_t>(i)] = static_cast<std::byte>(crc >> (8 * i));
+        }
+        EXPECT_FALSE(readJournal(newer).has_value()) << other;
     }
-    EXPECT_FALSE(readJournal(newer).has_value());
     const std::string text = "not a journal at all, just some words in a file of the folder";
     std::vector<std::byte> foreign(text.size());
     std::memcpy(foreign.data(), text.data(), text.size());
@@ -202,13 +224,39 @@ TEST(JournalFormat, AForeignOrNewerFileIsRefused) {
     EXPECT_FALSE(readJournal({}).has_value());
 }
 
-TEST(JournalFormat, Crc32cIsTheCastagnoliChecksum) {
+// A record of the version written whose birth time is no time (nanoseconds past a second), its
+// CRC made right, or a version 1 record in its slot: neither is a record.
+TEST(JournalFormatVersion2, ARecordWithAnImpossibleBirthOrOfVersion1IsNoRecord) {
+    const Plan plan = samplePlan();
+    const Layout layout = layoutOf(plan);
+    std::vector<std::byte> bytes = fileOf(plan, 3, std::nullopt);
+    std::byte* second = bytes.data() + layout.recordsAt() + kRecordBytes;
+    const std::uint32_t nanoseconds = 1'000'000'000u;
+    std::memcpy(second + 32, &nanoseconds, 4);  // little-endian machines only, as the tests run
+    const std::uint32_t crc = crc32c(std::span(second, 44));
+    std::memcpy(second + 44, &crc, 4);
+    std::vector<std::byte> older = fileOf(plan, 3, std::nullopt, 0, false, 1);
+    std::memcpy(bytes.data() + layout.recordsAt(), older.data() + layoutOf(plan, 1).recordsAt(),
+                kRecordBytesV1);
+    const std::optional<Contents> read = readJournal(bytes);
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(read->records[0], std::nullopt);
+    EXPECT_EQ(read->records[1], std::nullopt);
+    EXPECT_EQ(read->records[2], identityOf(2));
+}
+
+TEST(JournalChecksum, Crc32cIsTheCastagnoliChecksum) {
     // The check value of CRC-32C, and the same in two parts.
     const std::string digits = "123456789";
     const auto bytes = std::as_bytes(std::span(digits));
     EXPECT_EQ(crc32c(bytes), 0xE3069283u);
     EXPECT_EQ(crc32c(bytes.subspan(4), crc32c(bytes.first(4))), 0xE3069283u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Versions, JournalFormat, testing::Values(kFirstVersion, kVersion),
+                         [](const testing::TestParamInfo<std::uint32_t>& info) {
+                             return "Version" + std::to_string(info.param);
+                         });
 
 }  // namespace
 }  // namespace tarvane::journal

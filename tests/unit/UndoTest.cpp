@@ -216,6 +216,77 @@ TEST_F(Undo, AFileThatCannotGoBackStopsTheUndoThereAndASecondUndoGoesOnFromIt) {
     }
 }
 
+// Two identities name one file when volume and number agree and, where both know a birth time,
+// the birth times too: an unknown birth on either side (a file system without birth times, a
+// Windows file ID, a journal of version 1) leaves the comparison to volume and number.
+TEST(FileIdentities, NameOneFileByVolumeNumberAndBirthWhereBothKnowIt) {
+    const FileIdentity born{1, 7, 1'700'000'000, 5};
+    const struct {
+        FileIdentity other;
+        bool same;
+    } cases[] = {
+        {{1, 7, 1'700'000'000, 5}, true},
+        {{1, 7}, true},
+        {{1, 7, 1'700'000'000, 6}, false},
+        {{1, 7, 1'700'000'001, 5}, false},
+        {{1, 7, 0, 5}, false},  // born at 0 s 5 ns: known, and
+                                // another time
+        {{2, 7, 1'700'000'000, 5}, false},
+        {{1, 8}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.other.volume << " " << c.other.object << " "
+                                        << c.other.birthSeconds << " " << c.other.birthNanoseconds);
+        EXPECT_EQ(sameFile(born, c.other), c.same);
+        EXPECT_EQ(sameFile(c.other, born), c.same);
+    }
+    EXPECT_TRUE(sameFile(FileIdentity{1, 7}, FileIdentity{1, 7, 3, 0}));
+    EXPECT_TRUE(sameFile(std::optional<FileIdentity>(), std::nullopt));
+    EXPECT_FALSE(sameFile(std::optional(born), std::nullopt));
+}
+
+// Another program removes the renamed third file and makes a new one at its new name, which is
+// given the removed file's number, as ext4 gives a freed inode number again at once. A birth time
+// of its own tells it apart, and the undo stops at it; where no birth time is known on either
+// side, it passes for the renamed file, as the number is all that tells files apart there.
+TEST_F(Undo, ANewFileGivenTheRenamedFilesNumberStopsTheUndoWhenItsBirthTellsItApart) {
+    const Text renamedThird = kPhotos + u"f2.txt.bak";
+    for (const bool birthKnown : {true, false}) {
+        SCOPED_TRACE(birthKnown ? "birth times known" : "no birth times");
+        Machine fresh;
+        std::vector<model::File> files = numberedFiles(5);
+        for (std::size_t i = 0; i < files.size() && birthKnown; ++i) {
+            files[i].birth = 1'700'000'000 + static_cast<std::int64_t>(i);
+        }
+        fresh.files.addFolder(kPhotos, files);
+        JournalWindow window(fresh);
+        window.addExtension(u"C:\\Photos", u"bak");
+        ASSERT_EQ(window.status(), texts::kOperationDone);
+        const model::File third = fresh.files.tree().at(kPhotos)[2];
+        ASSERT_EQ(third.name, u"f2.txt.bak");
+        fresh.files.removeFile(renamedThird);
+        fresh.files.addFile(kPhotos, {u"f2.txt.bak", 0, "another", false, third.id,
+                                      birthKnown ? 1'800'000'000 : 0});
+        const Tree changed = fresh.files.tree();
+
+        window.undo();
+        Tree expected = changed;
+        for (model::File& file : expected.at(kPhotos)) {
+            if (file.name == u"f3.txt.bak" || file.name == u"f4.txt.bak" ||
+                (!birthKnown && file.name.size() == 10)) {
+                file.name.resize(6);
+            }
+        }
+        if (birthKnown) {
+            EXPECT_EQ(window.status(), undoFailed(kNotTheRenamedFile, renamedThird));
+            EXPECT_EQ(window.menu(), offering(kPhotos, 3));
+        } else {
+            EXPECT_EQ(window.status(), undoDone(5));
+        }
+        EXPECT_EQ(fresh.files.tree(), expected);
+    }
+}
+
 TEST_F(Undo, AFolderNoLongerAtItsTextIsRefusedWithNothingTouched) {
     machine.files.addFolder(u"C:\\Other\\", numberedFiles(5));
     const struct {
