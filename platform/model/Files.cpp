@@ -11,15 +11,16 @@ namespace {
 constexpr std::uint64_t kVolume = 1;
 }
 
-class Files::Held final : public HeldFolder {
+// A folder of the model held by its identity; its renames are the model's own.
+class HeldFolder final : public tarvane::HeldFolder {
   public:
-    Held(Files& files, std::uint64_t id, Text folder)
+    HeldFolder(Files& files, std::uint64_t id, Text folder)
         : m_files(files), m_id(id), m_folder(std::move(folder)) {
         ++m_files.m_held;
     }
-    ~Held() override { --m_files.m_held; }
-    Held(const Held&) = delete;
-    Held& operator=(const Held&) = delete;
+    ~HeldFolder() override { --m_files.m_held; }
+    HeldFolder(const HeldFolder&) = delete;
+    HeldFolder& operator=(const HeldFolder&) = delete;
 
     void rename(TextView name, TextView newName, RenameWitness* witness = nullptr) override {
         m_files.rename(m_id, m_folder, name, newName, witness);
@@ -112,7 +113,8 @@ Text Files::advance() {
     return Text();
 }
 
-std::unique_ptr<HeldFolder> Files::holdFolder(TextView folder, const FolderIdentity& identity) {
+std::unique_ptr<tarvane::HeldFolder> Files::holdFolder(TextView folder,
+                                                       const FolderIdentity& identity) {
     m_failures.call(Op::HoldFolder);
     const Folder* named = folderAt(folder);
     if (named == nullptr) {
@@ -121,7 +123,7 @@ std::unique_ptr<HeldFolder> Files::holdFolder(TextView folder, const FolderIdent
     if (FolderIdentity{kVolume, named->id} != identity) {
         throw Failure(kFolderReplaced);
     }
-    return std::make_unique<Held>(*this, named->id, Text(folder));
+    return std::make_unique<HeldFolder>(*this, named->id, Text(folder));
 }
 
 void Files::rename(std::uint64_t id, const Text& heldAs, TextView name, TextView newName,

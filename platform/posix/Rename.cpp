@@ -250,7 +250,7 @@ class CheckedEntry {
 
 }  // namespace
 
-Folder::Folder(TextView folder, RenameStrategy start) : m_start(start) {
+HeldFolder::HeldFolder(TextView folder, RenameStrategy start) : m_start(start) {
     // The kernel resolves the text as the listing's opendir did: links followed, empty parts,
     // "." and ".." taken as the file system has them, relative to the current folder.
     const std::string path = kernelPath(folder);
@@ -268,11 +268,11 @@ Folder::Folder(TextView folder, RenameStrategy start) : m_start(start) {
                   static_cast<std::uint64_t>(status.st_ino)};
 }
 
-Folder::~Folder() {
+HeldFolder::~HeldFolder() {
     ::close(m_fd);
 }
 
-void Folder::rename(TextView name, TextView newName, RenameWitness* witness) {
+void HeldFolder::rename(TextView name, TextView newName, RenameWitness* witness) {
     // On Linux a name may hold anything but "/" and NUL, and both are refused here.
     if (!isPlainName(name, kPosixSeparators) || !isPlainName(newName, kPosixSeparators)) {
         throw Failure(kBadFileName);
@@ -290,7 +290,7 @@ void Folder::rename(TextView name, TextView newName, RenameWitness* witness) {
     entry.linkThenUnlink(m_start != RenameStrategy::kLinkByName);
 }
 
-std::optional<FileIdentity> Folder::identify(TextView name) {
+std::optional<FileIdentity> HeldFolder::identify(TextView name) {
     if (!isPlainName(name, kPosixSeparators)) {
         throw Failure(kBadFileName);
     }
@@ -302,7 +302,7 @@ std::optional<FileIdentity> Folder::identify(TextView name) {
                         static_cast<std::uint64_t>(found->inode)};
 }
 
-void Folder::flush() {
+void HeldFolder::flush() {
     // The held descriptor is O_PATH, which fsync refuses: the folder is opened once more
     // through it, as itself, wherever it is now.
     const Descriptor folder(::openat(m_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -322,7 +322,7 @@ void renameInPlace(TextView from, TextView to, RenameStrategy start) {
     if (oldParts.folder != newParts.folder) {
         throw Failure(kBadFileName);
     }
-    Folder(oldParts.folder, start).rename(oldParts.name, newParts.name);
+    HeldFolder(oldParts.folder, start).rename(oldParts.name, newParts.name);
 }
 
 }  // namespace tarvane::posix

@@ -82,8 +82,9 @@ void Files::endListing() {
     m_find.close();
 }
 
-std::unique_ptr<HeldFolder> Files::holdFolder(TextView folder, const FolderIdentity& identity) {
-    auto held = std::make_unique<Folder>(folder);
+std::unique_ptr<tarvane::HeldFolder> Files::holdFolder(TextView folder,
+                                                       const FolderIdentity& identity) {
+    auto held = std::make_unique<HeldFolder>(folder);
     if (held->identity() != identity) {
         throw Failure(kFolderReplaced);
     }

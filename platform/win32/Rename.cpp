@@ -189,7 +189,7 @@ std::optional<FolderIdentity> folderIdentity(HANDLE handle) {
         (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow};
 }
 
-Folder::Folder(TextView folder)
+HeldFolder::HeldFolder(TextView folder)
     // Others may read and write in the folder, but not move or delete it while it is held.
     : m_handle(openFolder(folder, FILE_SHARE_READ | FILE_SHARE_WRITE)) {
     if (!m_handle) {
@@ -209,7 +209,7 @@ Folder::Folder(TextView folder)
     }
 }
 
-void Folder::checkIsEntry(HANDLE file, std::uint64_t index, const std::wstring& name) const {
+void HeldFolder::checkIsEntry(HANDLE file, std::uint64_t index, const std::wstring& name) const {
     // Wine opens the target of a Unix symbolic link even with FILE_OPEN_REPARSE_POINT, and a
     // rename through that handle moves the target, from wherever it lies; the object's own
     // name tells.
@@ -238,11 +238,11 @@ void Folder::checkIsEntry(HANDLE file, std::uint64_t index, const std::wstring& 
     }
 }
 
-void Folder::rename(TextView name, TextView newName, RenameWitness* witness) {
+void HeldFolder::rename(TextView name, TextView newName, RenameWitness* witness) {
     renameEntry(name, newName, witness);
 }
 
-FileIdentity Folder::renameEntry(TextView name, TextView newName, RenameWitness* witness) {
+FileIdentity HeldFolder::renameEntry(TextView name, TextView newName, RenameWitness* witness) {
     // Wine accepts names Windows refuses, so the rules on the names are the program's own and
     // come before any call. The old name may be any name a file can hold, even one the Win32
     // path rules would change ("photos.", "con"): names relative to a handle are taken as
@@ -280,7 +280,7 @@ FileIdentity Folder::renameEntry(TextView name, TextView newName, RenameWitness*
     return FileIdentity{m_identity.volume, index};
 }
 
-LONG Folder::renameWithin(HANDLE file, const std::wstring& newName) const {
+LONG HeldFolder::renameWithin(HANDLE file, const std::wstring& newName) const {
     const std::size_t nameBytes = newName.size() * sizeof(wchar_t);
     const std::size_t bytes = offsetof(FILE_RENAME_INFO, FileName) + nameBytes + sizeof(wchar_t);
     std::vector<FILE_RENAME_INFO> record((bytes + sizeof(FILE_RENAME_INFO) - 1) /
@@ -297,7 +297,7 @@ LONG Folder::renameWithin(HANDLE file, const std::wstring& newName) const {
                                         kFileRenameInformation);
 }
 
-bool Folder::isEntry(std::uint64_t index, const std::wstring& name) const {
+bool HeldFolder::isEntry(std::uint64_t index, const std::wstring& name) const {
     HANDLE entry = nullptr;
     try {
         entry = openEntry(m_handle.get(), name, FILE_READ_ATTRIBUTES);
@@ -312,7 +312,7 @@ bool Folder::isEntry(std::uint64_t index, const std::wstring& name) const {
     }
 }
 
-std::optional<FileIdentity> Folder::identify(TextView name) {
+std::optional<FileIdentity> HeldFolder::identify(TextView name) {
     if (!isLiteralName(name)) {
         throw Failure(kBadFileName);
     }
@@ -340,7 +340,7 @@ std::optional<FileIdentity> Folder::identify(TextView name) {
     return FileIdentity{m_identity.volume, fileIndexOf(owned.get())};
 }
 
-void Folder::flush() {
+void HeldFolder::flush() {
     // Windows writes a folder's entries out through a handle with write access only; where the
     // folder grants none, the file system's own journal keeps them as it keeps every rename.
     const HANDLE writable =
@@ -357,7 +357,7 @@ void renameInPlace(TextView from, TextView to) {
     if (oldParts.folder != newParts.folder) {
         throw Failure(kBadFileName);
     }
-    Folder(oldParts.folder).rename(oldParts.name, newParts.name);
+    HeldFolder(oldParts.folder).rename(oldParts.name, newParts.name);
 }
 
 }  // namespace tarvane::win32

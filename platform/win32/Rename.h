@@ -26,10 +26,10 @@ std::optional<FolderIdentity> folderIdentity(HANDLE handle);
 // A folder held open from the moment it is made: each rename opens the entry relative to the
 // handle and renames it relative to the handle, so no path is resolved again, and the folder
 // cannot be moved or deleted while it is held (others may still read and write in it).
-class Folder final : public HeldFolder {
+class HeldFolder final : public tarvane::HeldFolder {
   public:
     // Throws Failure (the system's message) when `folder` names no folder.
-    explicit Folder(TextView folder);
+    explicit HeldFolder(TextView folder);
 
     FolderIdentity identity() const { return m_identity; }
 

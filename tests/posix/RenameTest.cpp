@@ -465,7 +465,7 @@ TEST_P(RenameTest, FaultMatrixChangesNothingButTheOneEntryNamed) {
         const auto renameListed = [&](const std::string& from, const std::string& to,
                                       const std::string& folder) {
             const Text folderText = programText(folder);
-            Folder held(folderText, GetParam());
+            HeldFolder held(folderText, GetParam());
             held.rename(nameInFolder(programText(from), folderText, kPosixSeparators),
                         nameInFolder(programText(to), folderText, kPosixSeparators));
         };
@@ -499,7 +499,7 @@ TEST_P(RenameTest, AHeldFolderExchangedMeanwhileKeepsEveryRenameInItself) {
     }
     const ino_t listed = inodeOf(m_folder.at("listed"));
     const auto otherBefore = inodesOf(m_folder.at("other"));
-    Folder held(text("listed"), GetParam());
+    HeldFolder held(text("listed"), GetParam());
     std::atomic<bool> stop{false};
     std::atomic<int> exchanges{0};
     const std::string a = m_folder.at("listed"), b = m_folder.at("other");
@@ -692,7 +692,7 @@ FileIdentity identityAt(const std::string& path) {
 TEST_P(RenameTest, TellsItsWitnessTheFileBeforeRenamingItAndChangesNothingWhenRefused) {
     writeFile(m_folder.at("a.txt"), "a");
     const FileIdentity file = identityAt(m_folder.at("a.txt"));
-    Folder held(m_folder.text(), GetParam());
+    HeldFolder held(m_folder.text(), GetParam());
     Witness refusing(true);
     EXPECT_EQ(failureOf([&] { held.rename(u"a.txt", u"b.txt", &refusing); }), u"refused");
     EXPECT_EQ(refusing.seen, std::vector<FileIdentity>{file});
@@ -711,11 +711,11 @@ TEST_P(RenameTest, IdentifiesWhatANameNamesInTheHeldFolderWhereverItWent) {
     m_folder.link("link", "f");
     m_folder.folder("held");
     writeFile(m_folder.at("held/inside"), "");
-    Folder held(text("held"), GetParam());
+    HeldFolder held(text("held"), GetParam());
     check(::rename(m_folder.at("held").c_str(), m_folder.at("moved").c_str()) == 0, "rename");
     EXPECT_EQ(held.identify(u"inside"), identityAt(m_folder.at("moved/inside")));
     EXPECT_EQ(held.identify(u"f"), std::nullopt);
-    Folder top(m_folder.text(), GetParam());
+    HeldFolder top(m_folder.text(), GetParam());
     EXPECT_EQ(top.identify(u"sub"), identityAt(m_folder.at("sub")));
     // The link itself, not its target.
     EXPECT_EQ(top.identify(u"link"), identityAt(m_folder.at("link")));

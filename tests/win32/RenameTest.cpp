@@ -611,7 +611,7 @@ TEST(RenameFaults, EachCaseRenamesExactlyTheOneFileOrNothing) {
             const Text folder = text(root.at(c.folder));
             const Text description = [&] {
                 try {
-                    Folder held(folder);
+                    HeldFolder held(folder);
                     held.rename(nameInFolder(from, folder, kWindowsSeparators),
                                 nameInFolder(text(root.at(to)), folder, kWindowsSeparators));
                 } catch (const Failure& failure) {
@@ -804,7 +804,7 @@ TEST(HeldFolder, AnExchangeBetweenTwoRenamesNeverRenamesTheOtherFoldersFile) {
         if (c.newNameTaken) {
             writeFile(literal(root.at(L"listed\\b.txt.bak")), "taken");
         }
-        Folder held(text(root.at(L"listed\\")));
+        HeldFolder held(text(root.at(L"listed\\")));
         held.rename(u"a.txt", u"a.txt.bak");
         root.runUnixCommands(
             "python3 -c 'import ctypes; assert ctypes.CDLL(None).renameat2(-100, b\"listed\", "
@@ -855,7 +855,7 @@ TEST(HeldFolder, ARenameHandsBackTheIdentityOfTheFileItRenamed) {
     TempFolder root;
     writeFile(root.at(L"a.txt"), "a");
     writeFile(root.at(L"b.txt"), "b");
-    Folder held(text(root.path() + L"\\"));
+    HeldFolder held(text(root.path() + L"\\"));
 
     const FileIdentity a = held.renameEntry(u"a.txt", u"a.txt.bak");
     const FileIdentity b = held.renameEntry(u"b.txt", u"b.txt.bak");
