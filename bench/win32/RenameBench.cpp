@@ -17,7 +17,7 @@
 #include "base/Failure.h"
 #include "base/Texts.h"
 #include "bench/NoStateFolder.h"
-#include "bench/wine/Timing.h"
+#include "bench/win32/Timing.h"
 #include "platform/win32/Handles.h"
 #include "platform/win32/Rename.h"
 #include "platform/win32/StateStore.h"
