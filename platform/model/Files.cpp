@@ -78,7 +78,7 @@ Text Files::startListing(TextView folder, unsigned selection) {
     m_cursor.reset();
     m_failures.call(Op::StartListing);
     if (folder.find(u'\0') != TextView::npos) {
-        throw Failure(kBadFileName);
+        throw Failure(texts::kBadFileName);
     }
     const Folder* listed = folderAt(folder);
     m_listed =
@@ -90,7 +90,7 @@ Text Files::startListing(TextView folder, unsigned selection) {
 Text Files::nextName() {
     m_failures.call(Op::NextName);
     if (!m_cursor) {
-        throw Failure(kInvalidCallOrArgument);
+        throw Failure(texts::kInvalidCallOrArgument);
     }
     return advance();
 }
@@ -121,7 +121,7 @@ std::unique_ptr<tarvane::HeldFolder> Files::holdFolder(TextView folder,
         throw Failure(kFileNotFound);
     }
     if (FolderIdentity{kVolume, named->id} != identity) {
-        throw Failure(kFolderReplaced);
+        throw Failure(texts::kFolderReplaced);
     }
     return std::make_unique<HeldFolder>(*this, named->id, Text(folder));
 }
@@ -131,7 +131,7 @@ void Files::rename(std::uint64_t id, const Text& heldAs, TextView name, TextView
     m_failures.call(Op::Rename);
     if (!isPlainName(name, separators()) || !isPlainName(newName, separators()) ||
         (m_separator == u'\\' && !isStorableWindowsName(newName))) {
-        throw Failure(kBadFileName);
+        throw Failure(texts::kBadFileName);
     }
     const auto folder = m_folders.find(id);
     if (folder == m_folders.end()) {
@@ -162,7 +162,7 @@ void Files::rename(std::uint64_t id, const Text& heldAs, TextView name, TextView
 std::optional<FileIdentity> Files::identify(std::uint64_t id, TextView name) {
     m_failures.call(Op::IdentifyFile);
     if (!isPlainName(name, separators())) {
-        throw Failure(kBadFileName);
+        throw Failure(texts::kBadFileName);
     }
     const auto folder = m_folders.find(id);
     if (folder == m_folders.end()) {

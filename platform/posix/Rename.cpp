@@ -34,7 +34,7 @@ constexpr int kChangedMeanwhile = EAGAIN;
 
 [[noreturn]] void fail(int error) {
     if (error == kChangedMeanwhile) {
-        throw Failure(kChangedWhileRenaming);
+        throw Failure(texts::kChangedWhileRenaming);
     }
     throwSystemFailure(error);
 }
@@ -275,7 +275,7 @@ HeldFolder::~HeldFolder() {
 void HeldFolder::rename(TextView name, TextView newName, RenameWitness* witness) {
     // On Linux a name may hold anything but "/" and NUL, and both are refused here.
     if (!isPlainName(name, kPosixSeparators) || !isPlainName(newName, kPosixSeparators)) {
-        throw Failure(kBadFileName);
+        throw Failure(texts::kBadFileName);
     }
     kernelPathInto(name, m_oldBytes);
     kernelPathInto(newName, m_newBytes);
@@ -292,7 +292,7 @@ void HeldFolder::rename(TextView name, TextView newName, RenameWitness* witness)
 
 std::optional<FileIdentity> HeldFolder::identify(TextView name) {
     if (!isPlainName(name, kPosixSeparators)) {
-        throw Failure(kBadFileName);
+        throw Failure(texts::kBadFileName);
     }
     const std::optional<Identity> found = identityAt(m_fd, kernelPath(name).c_str());
     if (!found) {
@@ -320,7 +320,7 @@ void renameInPlace(TextView from, TextView to, RenameStrategy start) {
     const PathParts oldParts = splitPath(from, kPosixSeparators);
     const PathParts newParts = splitPath(to, kPosixSeparators);
     if (oldParts.folder != newParts.folder) {
-        throw Failure(kBadFileName);
+        throw Failure(texts::kBadFileName);
     }
     HeldFolder(oldParts.folder, start).rename(oldParts.name, newParts.name);
 }

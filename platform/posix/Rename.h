@@ -36,9 +36,9 @@ class HeldFolder final : public tarvane::HeldFolder {
     // not "." or "..", no "/", no NUL). The entry must be something that is not a directory;
     // a symbolic link is renamed itself, never its target. Contents, mode and owner stay (the
     // inode keeps its identity); an existing entry of the new name is never replaced. Throws
-    // Failure, with nothing changed, when a check refuses a name (kBadFileName), the name
+    // Failure, with nothing changed, when a check refuses a name (texts::kBadFileName), the name
     // names a directory or nothing, another process changed the entry while it was renamed
-    // (kChangedWhileRenaming), or the kernel refuses the rename (the system's own message).
+    // (texts::kChangedWhileRenaming), or the kernel refuses the rename (the system's own message).
     // The witness is told the device and inode looked at.
     void rename(TextView name, TextView newName, RenameWitness* witness = nullptr) override;
     // fstatat without following a link.

@@ -72,7 +72,7 @@ Text Files::startListing(TextView folder, unsigned selection) {
 
 Text Files::nextName() {
     if (!m_find) {
-        throw Failure(kInvalidCallOrArgument);
+        throw Failure(texts::kInvalidCallOrArgument);
     }
     WIN32_FIND_DATAW found;
     return advance(found) ? admittedFrom(found) : Text();
@@ -86,7 +86,7 @@ std::unique_ptr<tarvane::HeldFolder> Files::holdFolder(TextView folder,
                                                        const FolderIdentity& identity) {
     auto held = std::make_unique<HeldFolder>(folder);
     if (held->identity() != identity) {
-        throw Failure(kFolderReplaced);
+        throw Failure(texts::kFolderReplaced);
     }
     return held;
 }

@@ -202,7 +202,7 @@ HeldFolder::HeldFolder(TextView folder)
     m_identity = *identity;
     m_objectName = objectNameOf(m_handle.get());
     if (m_objectName.empty()) {
-        throw Failure(kBadFileName);
+        throw Failure(texts::kBadFileName);
     }
     if (m_objectName.back() != L'\\') {
         m_objectName += L'\\';
@@ -215,7 +215,7 @@ void HeldFolder::checkIsEntry(HANDLE file, std::uint64_t index, const std::wstri
     // name tells.
     const std::wstring actual = objectNameOf(file);
     if (actual.empty()) {
-        throw Failure(kBadFileName);
+        throw Failure(texts::kBadFileName);
     }
     if (actual == m_objectName + name) {
         return;
@@ -224,7 +224,7 @@ void HeldFolder::checkIsEntry(HANDLE file, std::uint64_t index, const std::wstri
     // as "x" there. It is still the entry unless "x" names that very object (a link "x." to x).
     const std::wstring shorter = withoutTrailingDotsAndBlanks(name);
     if (shorter.empty() || shorter == name || actual != m_objectName + shorter) {
-        throw Failure(kBadFileName);
+        throw Failure(texts::kBadFileName);
     }
     HANDLE other = nullptr;
     try {
@@ -234,7 +234,7 @@ void HeldFolder::checkIsEntry(HANDLE file, std::uint64_t index, const std::wstri
     }
     const FileHandle owned(other);
     if (fileIndexOf(owned.get()) == index) {
-        throw Failure(kBadFileName);
+        throw Failure(texts::kBadFileName);
     }
 }
 
@@ -249,7 +249,7 @@ FileIdentity HeldFolder::renameEntry(TextView name, TextView newName, RenameWitn
     // written.
     // Neither rule lets a name hold a separator, a NUL or be "." or "..".
     if (!isLiteralName(name) || !isStorableWindowsName(newName)) {
-        throw Failure(kBadFileName);
+        throw Failure(texts::kBadFileName);
     }
     const std::wstring oldUnits = wide(name);
     const std::wstring newUnits = wide(newName);
@@ -274,7 +274,7 @@ FileIdentity HeldFolder::renameEntry(TextView name, TextView newName, RenameWitn
     // folder; otherwise it is put back under its old name there and the rename fails.
     if (!isEntry(index, newUnits)) {
         renameWithin(file.get(), oldUnits);
-        throw Failure(kChangedWhileRenaming);
+        throw Failure(texts::kChangedWhileRenaming);
     }
     // An entry of the folder that is no folder lies on the folder's volume.
     return FileIdentity{m_identity.volume, index};
@@ -314,7 +314,7 @@ bool HeldFolder::isEntry(std::uint64_t index, const std::wstring& name) const {
 
 std::optional<FileIdentity> HeldFolder::identify(TextView name) {
     if (!isLiteralName(name)) {
-        throw Failure(kBadFileName);
+        throw Failure(texts::kBadFileName);
     }
     const Native& native = Native::get();
     const std::wstring units = wide(name);
@@ -355,7 +355,7 @@ void renameInPlace(TextView from, TextView to) {
     const PathParts oldParts = splitPath(from, kWindowsSeparators);
     const PathParts newParts = splitPath(to, kWindowsSeparators);
     if (oldParts.folder != newParts.folder) {
-        throw Failure(kBadFileName);
+        throw Failure(texts::kBadFileName);
     }
     HeldFolder(oldParts.folder).rename(oldParts.name, newParts.name);
 }
