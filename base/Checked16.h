@@ -13,7 +13,7 @@ using Int16 = std::int16_t;
 
 inline Int16 toInt16(long long value) {
     if (value < std::numeric_limits<Int16>::min() || value > std::numeric_limits<Int16>::max()) {
-        throw Failure(kOverflow);
+        throw Failure(texts::kOverflow);
     }
     return static_cast<Int16>(value);
 }

@@ -12,15 +12,15 @@ std::u16string describeFailure(std::exception_ptr failure) {
     } catch (const Failure& f) {
         return f.description();
     } catch (const std::bad_alloc&) {
-        return kOutOfMemory;
+        return texts::kOutOfMemory;
     } catch (const std::length_error&) {
-        return kOutOfMemory;
+        return texts::kOutOfMemory;
     } catch (const std::out_of_range&) {
-        return kSubscriptOutOfRange;
+        return texts::kSubscriptOutOfRange;
     } catch (const std::overflow_error&) {
-        return kOverflow;
+        return texts::kOverflow;
     } catch (...) {
-        return kInvalidCallOrArgument;
+        return texts::kInvalidCallOrArgument;
     }
 }
 

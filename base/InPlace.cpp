@@ -48,11 +48,11 @@ bool isPlainName(TextView name, TextView separators) {
 
 TextView nameInFolder(TextView entry, TextView folder, TextView separators) {
     if (!entry.starts_with(folder)) {
-        throw Failure(kBadFileName);
+        throw Failure(texts::kBadFileName);
     }
     const TextView name = entry.substr(folder.size());
     if (!isPlainName(name, separators)) {
-        throw Failure(kBadFileName);
+        throw Failure(texts::kBadFileName);
     }
     return name;
 }

@@ -37,7 +37,7 @@ constexpr bool isDotOrDotDot(const Char* name) {
 bool isPlainName(TextView name, TextView separators);
 
 // The name part of `entry` when it reads as `folder` (the text a listing's entries begin with)
-// followed by one plain name; throws Failure (kBadFileName) for any other entry: one from
+// followed by one plain name; throws Failure (texts::kBadFileName) for any other entry: one from
 // another folder, one whose folder part a replacement changed, one whose name holds a
 // separator or is "." or "..". The folder text itself is the system's to resolve.
 TextView nameInFolder(TextView entry, TextView folder, TextView separators);

@@ -124,14 +124,14 @@ std::string utf8FromText(TextView text) {
             escapes = true;
             continue;
         } else if (cp >= 0xD800 && cp <= 0xDFFF) {
-            throw Failure(kBadFileName);
+            throw Failure(texts::kBadFileName);
         }
         appendUtf8(bytes, cp);
     }
     // Stray bytes side by side can spell a valid sequence (U+DCC3 U+DCA9 writes C3 A9, which
     // reads as "é"): such a text would name another file than the one it shows, so it has none.
     if (escapes && textFromUtf8(bytes) != text) {
-        throw Failure(kBadFileName);
+        throw Failure(texts::kBadFileName);
     }
     return bytes;
 }

@@ -2,12 +2,10 @@
 // stops for "...". Depends on nothing.
 #pragma once
 
-namespace tarvane {
+namespace tarvane::texts {
 
 // The application's title: the window's caption and the caption of its message boxes.
 inline constexpr char16_t kAppTitle[] = u"Tarvane";
-
-namespace texts {
 
 inline constexpr char16_t kReady[] = u"准备就绪";
 
@@ -44,8 +42,6 @@ inline constexpr char16_t kReplacementDescription[] = u"替换为";
 // The name an assistive tool reads for the list, which shows no caption and has no label.
 inline constexpr char16_t kResultListName[] = u"搜索结果";
 
-}  // namespace texts
-
 // The file dialog's titles and the first line of its error box.
 inline constexpr char16_t kOpenFileTitle[] = u"打开文件";
 inline constexpr char16_t kSaveFileTitle[] = u"保存文件";
@@ -71,4 +67,4 @@ inline constexpr char16_t kRecordLost[] = u"这个文件的重命名记录已丢
 inline constexpr char16_t kUndoBusy[] = u"这次添加后缀正在另一个窗口中进行或撤销";
 inline constexpr char16_t kSystemErrorPrefix[] = u"系统错误 ";
 
-}  // namespace tarvane
+}  // namespace tarvane::texts

@@ -10,10 +10,14 @@ namespace tarvane::bench {
 
 class NoStateFolder final : public StateStore {
   public:
-    std::vector<StateFileInfo> list() override { throw Failure(kInvalidCallOrArgument); }
-    std::unique_ptr<StateFile> create(TextView) override { throw Failure(kInvalidCallOrArgument); }
-    std::unique_ptr<StateFile> open(TextView) override { throw Failure(kInvalidCallOrArgument); }
-    void remove(TextView) override { throw Failure(kInvalidCallOrArgument); }
+    std::vector<StateFileInfo> list() override { throw Failure(texts::kInvalidCallOrArgument); }
+    std::unique_ptr<StateFile> create(TextView) override {
+        throw Failure(texts::kInvalidCallOrArgument);
+    }
+    std::unique_ptr<StateFile> open(TextView) override {
+        throw Failure(texts::kInvalidCallOrArgument);
+    }
+    void remove(TextView) override { throw Failure(texts::kInvalidCallOrArgument); }
     std::uint64_t milliseconds() override { return 0; }
 };
 

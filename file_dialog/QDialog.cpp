@@ -168,11 +168,11 @@ Text QDialog::Title() const {
 }
 
 Text QDialog::ShowOpen() {
-    return show(FileDialog::Open, kOpenFileTitle);
+    return show(FileDialog::Open, texts::kOpenFileTitle);
 }
 
 Text QDialog::ShowSave() {
-    return show(FileDialog::Save, kSaveFileTitle);
+    return show(FileDialog::Save, texts::kSaveFileTitle);
 }
 
 Text QDialog::show(FileDialog which, TextView title) {
@@ -195,7 +195,7 @@ Text QDialog::show(FileDialog which, TextView title) {
     } catch (...) {
         description = describeFailure(std::current_exception());
     }
-    m_dialogs.showMessage(m_record.hwndOwner, Text(kErrorBoxPrefix) + description);
+    m_dialogs.showMessage(m_record.hwndOwner, Text(texts::kErrorBoxPrefix) + description);
     return Text();
 }
 

@@ -44,7 +44,7 @@ void renameEntries(WindowOps& window, Int16 bound, HeldFolder& folder, const Lis
             // Only a name the listing yielded: not a file another program saved in the folder
             // since, even when a replacement turned a listed name into its name.
             if (!window.wasListed(name)) {
-                throw Failure(kNotListed);
+                throw Failure(texts::kNotListed);
             }
             folder.rename(name, newName, &record);
             window.recordListedRename(name, newName);
@@ -90,7 +90,7 @@ void runAddExt(WindowOps& window, Files& files, Journal& journal) {
             // nothing.
             const ListingRecord listed = window.listingRecord();
             if (!listed.identity) {
-                throw Failure(kFolderReplaced);
+                throw Failure(texts::kFolderReplaced);
             }
             const std::unique_ptr<HeldFolder> folder =
                 files.holdFolder(listed.folder, *listed.identity);

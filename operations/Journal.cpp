@@ -140,7 +140,8 @@ std::unique_ptr<UndoJournal> Journal::takeUndo() {
             continue;
         }
         if (!file->tryLock()) {
-            throw Failure(Text(kUndoBusy) + texts::kUndoFailedBetween + contents->plan.folder);
+            throw Failure(Text(texts::kUndoBusy) + texts::kUndoFailedBetween +
+                          contents->plan.folder);
         }
         // Read again now that the run is this undo's alone.
         contents = readRun(*file);

@@ -50,13 +50,13 @@ class Borders {
 };
 
 // Appends `text` to `result` with every occurrence of `find` replaced. Throws Failure
-// (kPathTooLong) before the result would grow past `limit` units, so that no text can ask for
-// more memory than that, whatever the replacement.
+// (texts::kPathTooLong) before the result would grow past `limit` units, so that no text can ask
+// for more memory than that, whatever the replacement.
 void appendReplaced(Text& result, TextView text, TextView find, TextView replacement,
                     std::size_t limit) {
     const auto put = [&result, limit](TextView piece) {
         if (piece.size() > limit - result.size()) {
-            throw Failure(kPathTooLong);
+            throw Failure(texts::kPathTooLong);
         }
         result.append(piece);
     };

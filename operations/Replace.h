@@ -16,7 +16,7 @@ inline constexpr std::size_t kMaxEntryUnits = 32767;
 
 // replaceAll over the file-name part of an entry (the text after its last `separator`, or the
 // whole entry when it holds none); the folder part up to and including it stays as it is.
-// Throws Failure (kPathTooLong) for an entry, or a result, longer than kMaxEntryUnits.
+// Throws Failure (texts::kPathTooLong) for an entry, or a result, longer than kMaxEntryUnits.
 Text replaceInFileName(TextView entry, TextView find, TextView replacement, char16_t separator);
 
 }  // namespace tarvane

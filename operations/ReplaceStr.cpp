@@ -94,7 +94,7 @@ ReplaceStrRun::Outcome ReplaceStrRun::runStep(int step) {
             m_window.alignStatusLine();
             return Outcome::Then;
         default:
-            throw Failure(kInvalidCallOrArgument);
+            throw Failure(texts::kInvalidCallOrArgument);
     }
 }
 

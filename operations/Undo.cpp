@@ -16,7 +16,7 @@ class ExpectedFile final : public RenameWitness {
     explicit ExpectedFile(const FileIdentity& file) : m_file(file) {}
     void aboutToRename(const FileIdentity& file) override {
         if (!sameFile(file, m_file)) {
-            throw Failure(kNotTheRenamedFile);
+            throw Failure(texts::kNotTheRenamedFile);
         }
     }
 
@@ -46,7 +46,7 @@ class Undo {
             if (step.renamed) {
                 giveBack(step);
             } else if (looksRenamed()) {
-                stopAt(kRecordLost, m_newPath);
+                stopAt(texts::kRecordLost, m_newPath);
             }
             m_run.givenBack(step.index);
         }
@@ -74,7 +74,7 @@ class Undo {
         }
         if (newest) {
             setNames(*newest);
-            stopAt(kRecordLost, m_newPath);
+            stopAt(texts::kRecordLost, m_newPath);
         }
     }
 
@@ -106,12 +106,12 @@ class Undo {
             return;  // its record came before a rename that cannot be shown to have happened
         }
         if (!atNew) {
-            stopAt(kRenamedFileGone, m_newPath);
+            stopAt(texts::kRenamedFileGone, m_newPath);
         }
         if (!sameFile(atNew, step.renamed)) {
-            stopAt(kNotTheRenamedFile, m_newPath);
+            stopAt(texts::kNotTheRenamedFile, m_newPath);
         }
-        stopAt(atOld ? TextView(kOldNameTaken) : TextView(failure.description()), m_newPath);
+        stopAt(atOld ? TextView(texts::kOldNameTaken) : TextView(failure.description()), m_newPath);
     }
 
     HeldFolder& m_folder;

@@ -36,7 +36,8 @@ enum Ctl : ControlId {
 inline constexpr Rgb kBlue{0, 0, 255};
 inline constexpr Rgb kGreen{0, 128, 0};
 
-inline constexpr WindowSpec kMainWindow{kAppTitle, 10050, 7020, {u"微软雅黑", 15.75f, 134, 400}};
+inline constexpr WindowSpec kMainWindow{
+    texts::kAppTitle, 10050, 7020, {u"微软雅黑", 15.75f, 134, 400}};
 inline constexpr FontSpec kListFont{u"微软雅黑", 14.25f, 134, 400};
 
 // clang-format off

@@ -28,7 +28,7 @@ ControlId boxControl(TextBox box) {
         case TextBox::Replacement:
             return Txt_Replace2;
     }
-    throw Failure(kInvalidCallOrArgument);
+    throw Failure(texts::kInvalidCallOrArgument);
 }
 
 }  // namespace
@@ -221,7 +221,7 @@ void Frm_Main::appendEntry(TextView text) {
     // The count is a signed 16-bit number: a 32,768th entry could be neither counted nor
     // addressed, so the list refuses it.
     if (m_toolkit.itemCount(Lst_Result) == std::numeric_limits<Int16>::max()) {
-        throw Failure(kOverflow);
+        throw Failure(texts::kOverflow);
     }
     m_toolkit.appendItem(Lst_Result, text);
 }
@@ -261,7 +261,7 @@ Int16 Frm_Main::entryCount() {
 
 void Frm_Main::checkIndex(Int16 index) {
     if (index < 0 || index >= m_toolkit.itemCount(Lst_Result)) {
-        throw Failure(kSubscriptOutOfRange);
+        throw Failure(texts::kSubscriptOutOfRange);
     }
 }
 

@@ -150,7 +150,7 @@ void CommonDialogs::showMessage(std::intptr_t owner, TextView text) {
                                                    true)
             : std::make_unique<Gtk::MessageDialog>(
                   shownMessage(text), false, Gtk::MessageType::OTHER, Gtk::ButtonsType::OK, true);
-    box->set_title(utf8FromText(kAppTitle));
+    box->set_title(utf8FromText(texts::kAppTitle));
     box->set_hide_on_close(true);
     bool done = false;
     box->signal_response().connect([&](int) { done = true; });

@@ -58,7 +58,7 @@ Toolkit::~Toolkit() {
 void Toolkit::createWindow(const WindowSpec& window, std::span<const ControlSpec> controls,
                            WindowEvents& events) {
     if (m_window) {
-        throw Failure(kInvalidCallOrArgument);
+        throw Failure(texts::kInvalidCallOrArgument);
     }
     m_events = &events;
     const double dotsPerInch = textDotsPerInch();
@@ -201,12 +201,12 @@ Gtk::Widget* Toolkit::createWidget(Control& entry) {
         case ControlKind::Timer:
             break;
     }
-    throw Failure(kInvalidCallOrArgument);
+    throw Failure(texts::kInvalidCallOrArgument);
 }
 
 Gtk::Widget* Toolkit::createList(Control& entry) {
     if (m_listId >= 0) {
-        throw Failure(kInvalidCallOrArgument);  // the toolkit holds one list
+        throw Failure(texts::kInvalidCallOrArgument);  // the toolkit holds one list
     }
     m_listId = entry.design->id;
     m_selection =
@@ -244,7 +244,7 @@ Gtk::Widget* Toolkit::createList(Control& entry) {
 
 void Toolkit::showWindow(ControlId focus) {
     if (!m_window || m_destroyed) {
-        throw Failure(kInvalidCallOrArgument);
+        throw Failure(texts::kInvalidCallOrArgument);
     }
     Gtk::Widget* target = control(focus).widget;
     m_window->present();
@@ -269,11 +269,11 @@ void Toolkit::destroyWindow() {
 
 Toolkit::Control& Toolkit::control(ControlId id) {
     if (!m_window || m_destroyed || id < 0 || static_cast<std::size_t>(id) >= m_controls.size()) {
-        throw Failure(kInvalidCallOrArgument);
+        throw Failure(texts::kInvalidCallOrArgument);
     }
     Control& entry = m_controls[static_cast<std::size_t>(id)];
     if (entry.widget == nullptr) {
-        throw Failure(kInvalidCallOrArgument);  // a timer has no widget
+        throw Failure(texts::kInvalidCallOrArgument);  // a timer has no widget
     }
     return entry;
 }
@@ -281,7 +281,7 @@ Toolkit::Control& Toolkit::control(ControlId id) {
 Toolkit::Control& Toolkit::list(ControlId id) {
     Control& entry = control(id);
     if (id != m_listId) {
-        throw Failure(kInvalidCallOrArgument);
+        throw Failure(texts::kInvalidCallOrArgument);
     }
     return entry;
 }
@@ -467,7 +467,7 @@ void Toolkit::clearList(ControlId id) {
 void Toolkit::appendItem(ControlId id, TextView text) {
     list(id);
     if (m_entries.size() >= static_cast<std::size_t>(std::numeric_limits<std::uint32_t>::max())) {
-        throw Failure(kOutOfMemory);
+        throw Failure(texts::kOutOfMemory);
     }
     m_entries.append(text);
     m_handOver.appended();
@@ -481,7 +481,7 @@ Int16 Toolkit::itemCount(ControlId id) {
 Text Toolkit::item(ControlId id, Int16 index) {
     list(id);
     if (index < 0 || static_cast<std::size_t>(index) >= m_entries.size()) {
-        throw Failure(kSubscriptOutOfRange);
+        throw Failure(texts::kSubscriptOutOfRange);
     }
     return Text(m_entries.at(static_cast<std::size_t>(index)));
 }
@@ -489,7 +489,7 @@ Text Toolkit::item(ControlId id, Int16 index) {
 void Toolkit::setItem(ControlId id, Int16 index, TextView text) {
     list(id);
     if (index < 0 || static_cast<std::size_t>(index) >= m_entries.size()) {
-        throw Failure(kSubscriptOutOfRange);
+        throw Failure(texts::kSubscriptOutOfRange);
     }
     const auto at = static_cast<std::size_t>(index);
     m_entries.set(at, text);
@@ -498,7 +498,7 @@ void Toolkit::setItem(ControlId id, Int16 index, TextView text) {
 
 void Toolkit::processPendingEvents() {
     if (!m_window || m_destroyed) {
-        throw Failure(kInvalidCallOrArgument);
+        throw Failure(texts::kInvalidCallOrArgument);
     }
     // One drain: everything that is ready now runs, handlers nested inside included; nothing
     // waits for an event that has not come yet.
@@ -509,7 +509,7 @@ void Toolkit::processPendingEvents() {
 
 void Toolkit::showHeldNow() {
     if (!m_window || m_destroyed) {
-        throw Failure(kInvalidCallOrArgument);
+        throw Failure(texts::kInvalidCallOrArgument);
     }
     if (m_showing) {
         return;

@@ -115,7 +115,7 @@ void ControlLayout::setWidth(ControlId id, float twips) {
 void ControlLayout::alignRight(ControlId label, ControlId edge) {
     Entry& aligned = entry(label);
     if (!isLabel(*aligned.design)) {
-        throw Failure(kInvalidCallOrArgument);
+        throw Failure(texts::kInvalidCallOrArgument);
     }
     const float right = left(edge) + width(edge);
     aligned.alignedText.reset();

@@ -11,15 +11,16 @@ namespace {
 constexpr std::uint64_t kVolume = 1;
 }
 
-class Files::Held final : public HeldFolder {
+// A folder of the model held by its identity; its renames are the model's own.
+class HeldFolder final : public tarvane::HeldFolder {
   public:
-    Held(Files& files, std::uint64_t id, Text folder)
+    HeldFolder(Files& files, std::uint64_t id, Text folder)
         : m_files(files), m_id(id), m_folder(std::move(folder)) {
         ++m_files.m_held;
     }
-    ~Held() override { --m_files.m_held; }
-    Held(const Held&) = delete;
-    Held& operator=(const Held&) = delete;
+    ~HeldFolder() override { --m_files.m_held; }
+    HeldFolder(const HeldFolder&) = delete;
+    HeldFolder& operator=(const HeldFolder&) = delete;
 
     void rename(TextView name, TextView newName, RenameWitness* witness = nullptr) override {
         m_files.rename(m_id, m_folder, name, newName, witness);
@@ -77,7 +78,7 @@ Text Files::startListing(TextView folder, unsigned selection) {
     m_cursor.reset();
     m_failures.call(Op::StartListing);
     if (folder.find(u'\0') != TextView::npos) {
-        throw Failure(kBadFileName);
+        throw Failure(texts::kBadFileName);
     }
     const Folder* listed = folderAt(folder);
     m_listed =
@@ -89,7 +90,7 @@ Text Files::startListing(TextView folder, unsigned selection) {
 Text Files::nextName() {
     m_failures.call(Op::NextName);
     if (!m_cursor) {
-        throw Failure(kInvalidCallOrArgument);
+        throw Failure(texts::kInvalidCallOrArgument);
     }
     return advance();
 }
@@ -112,16 +113,17 @@ Text Files::advance() {
     return Text();
 }
 
-std::unique_ptr<HeldFolder> Files::holdFolder(TextView folder, const FolderIdentity& identity) {
+std::unique_ptr<tarvane::HeldFolder> Files::holdFolder(TextView folder,
+                                                       const FolderIdentity& identity) {
     m_failures.call(Op::HoldFolder);
     const Folder* named = folderAt(folder);
     if (named == nullptr) {
         throw Failure(kFileNotFound);
     }
     if (FolderIdentity{kVolume, named->id} != identity) {
-        throw Failure(kFolderReplaced);
+        throw Failure(texts::kFolderReplaced);
     }
-    return std::make_unique<Held>(*this, named->id, Text(folder));
+    return std::make_unique<HeldFolder>(*this, named->id, Text(folder));
 }
 
 void Files::rename(std::uint64_t id, const Text& heldAs, TextView name, TextView newName,
@@ -129,7 +131,7 @@ void Files::rename(std::uint64_t id, const Text& heldAs, TextView name, TextView
     m_failures.call(Op::Rename);
     if (!isPlainName(name, separators()) || !isPlainName(newName, separators()) ||
         (m_separator == u'\\' && !isStorableWindowsName(newName))) {
-        throw Failure(kBadFileName);
+        throw Failure(texts::kBadFileName);
     }
     const auto folder = m_folders.find(id);
     if (folder == m_folders.end()) {
@@ -160,7 +162,7 @@ void Files::rename(std::uint64_t id, const Text& heldAs, TextView name, TextView
 std::optional<FileIdentity> Files::identify(std::uint64_t id, TextView name) {
     m_failures.call(Op::IdentifyFile);
     if (!isPlainName(name, separators())) {
-        throw Failure(kBadFileName);
+        throw Failure(texts::kBadFileName);
     }
     const auto folder = m_folders.find(id);
     if (folder == m_folders.end()) {

@@ -14,6 +14,8 @@
 
 namespace tarvane::model {
 
+class HeldFolder;
+
 // What the model's "operating system" says when a rename fails, worded as Windows words it.
 inline constexpr char16_t kFileNotFound[] = u"系统找不到指定的文件。";
 inline constexpr char16_t kFileExists[] = u"当文件已存在时，无法创建该文件。";
@@ -66,8 +68,8 @@ class Files final : public tarvane::Files {
     // "." or "..", and on Windows isStorableWindowsName for the new name). The file keeps its
     // place in the folder, its flags, its contents and its identity; a witness is told the
     // identity after the checks, and the name changes after that (Op::RenameCommit).
-    std::unique_ptr<HeldFolder> holdFolder(TextView folder,
-                                           const FolderIdentity& identity) override;
+    std::unique_ptr<tarvane::HeldFolder> holdFolder(TextView folder,
+                                                    const FolderIdentity& identity) override;
 
     // Another program at work: renames or removes a file (by path), adds one to a folder (a
     // file with id 0 is a new one), moves a folder to another text.
@@ -88,7 +90,7 @@ class Files final : public tarvane::Files {
     int heldFolders() const { return m_held; }
 
   private:
-    class Held;
+    friend class HeldFolder;
     struct Folder {
         std::uint64_t id = 0;
         std::vector<File> entries;

@@ -63,7 +63,7 @@ class StateStore::File final : public tarvane::StateFile {
     std::span<std::byte> map(std::size_t bytes) override {
         m_store.call(Op::StateMap);
         if (m_mapped || bytes == 0 || bytes > m_node->current.size()) {
-            throw Failure(kInvalidCallOrArgument);
+            throw Failure(texts::kInvalidCallOrArgument);
         }
         m_mapped = true;
         ++m_node->mappings;
@@ -96,7 +96,7 @@ class StateStore::File final : public tarvane::StateFile {
         }
         // A mapping holds the buffer where it is.
         if (m_node->mappings > 0) {
-            throw Failure(kInvalidCallOrArgument);
+            throw Failure(texts::kInvalidCallOrArgument);
         }
         if (m_store.m_capacity &&
             m_store.bytesHeld() + (bytes - held.size()) > *m_store.m_capacity) {
@@ -113,7 +113,7 @@ class StateStore::File final : public tarvane::StateFile {
 void StateStore::call(Op op) {
     m_failures.call(op);
     if (m_down) {
-        throw Failure(kInvalidCallOrArgument);
+        throw Failure(texts::kInvalidCallOrArgument);
     }
 }
 
@@ -137,7 +137,7 @@ std::vector<StateFileInfo> StateStore::list() {
 std::unique_ptr<tarvane::StateFile> StateStore::create(TextView name) {
     call(Op::StateCreate);
     if (!isPlainName(name, kWindowsSeparators)) {
-        throw Failure(kBadFileName);
+        throw Failure(texts::kBadFileName);
     }
     if (m_readOnly) {
         throw Failure(kAccessDenied);

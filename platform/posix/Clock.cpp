@@ -27,7 +27,7 @@ locale_t openLocale(const char* name) {
         locale = newlocale(LC_TIME_MASK | LC_CTYPE_MASK, "C", nullptr);
     }
     if (locale == nullptr) {
-        throw Failure(kOutOfMemory);
+        throw Failure(texts::kOutOfMemory);
     }
     return locale;
 }
@@ -56,7 +56,7 @@ Text Clock::now(const wchar_t* format) {
     const time_t seconds = m_now != nullptr ? m_now() : time(nullptr);
     struct tm local {};
     if (localtime_r(&seconds, &local) == nullptr) {
-        throw Failure(kInvalidCallOrArgument);
+        throw Failure(texts::kInvalidCallOrArgument);
     }
     // Wide characters, whatever the locale's character set: a GB18030 locale's bytes are no
     // UTF-8. wcsftime gives 0 both for an empty text and for one that does not fit; a format of

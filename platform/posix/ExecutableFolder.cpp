@@ -12,7 +12,7 @@ std::string executableFolder() {
     for (;;) {
         const ssize_t length = ::readlink("/proc/self/exe", path.data(), path.size());
         if (length < 0) {
-            throw Failure(kBadFileName);
+            throw Failure(texts::kBadFileName);
         }
         if (static_cast<std::size_t>(length) < path.size()) {
             path.resize(static_cast<std::size_t>(length));

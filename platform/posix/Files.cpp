@@ -23,12 +23,12 @@ void kernelPathInto(TextView path, std::string& bytes) {
     for (std::size_t i = 0; i < path.size(); ++i) {
         const char16_t unit = path[i];
         if (unit == u'\0') {
-            throw Failure(kBadFileName);
+            throw Failure(texts::kBadFileName);
         }
         if (unit >= 0x80) {
             bytes = utf8FromText(path);
             if (bytes.find('\0') != std::string::npos) {
-                throw Failure(kBadFileName);
+                throw Failure(texts::kBadFileName);
             }
             return;
         }
@@ -87,15 +87,16 @@ Text Files::startListing(TextView folder, unsigned selection) {
 
 Text Files::nextName() {
     if (!m_directory) {
-        throw Failure(kInvalidCallOrArgument);
+        throw Failure(texts::kInvalidCallOrArgument);
     }
     return advance();
 }
 
-std::unique_ptr<HeldFolder> Files::holdFolder(TextView folder, const FolderIdentity& identity) {
-    auto held = std::make_unique<Folder>(folder);
+std::unique_ptr<tarvane::HeldFolder> Files::holdFolder(TextView folder,
+                                                       const FolderIdentity& identity) {
+    auto held = std::make_unique<HeldFolder>(folder);
     if (held->identity() != identity) {
-        throw Failure(kFolderReplaced);
+        throw Failure(texts::kFolderReplaced);
     }
     return held;
 }

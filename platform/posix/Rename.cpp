@@ -35,7 +35,7 @@ constexpr int kChangedMeanwhile = EAGAIN;
 
 [[noreturn]] void fail(int error) {
     if (error == kChangedMeanwhile) {
-        throw Failure(kChangedWhileRenaming);
+        throw Failure(texts::kChangedWhileRenaming);
     }
     throwSystemFailure(error);
 }
@@ -273,7 +273,7 @@ class CheckedEntry {
 
 }  // namespace
 
-Folder::Folder(TextView folder, RenameStrategy start) : m_start(start) {
+HeldFolder::HeldFolder(TextView folder, RenameStrategy start) : m_start(start) {
     // The kernel resolves the text as the listing's opendir did: links followed, empty parts,
     // "." and ".." taken as the file system has them, relative to the current folder.
     const std::string path = kernelPath(folder);
@@ -291,14 +291,14 @@ Folder::Folder(TextView folder, RenameStrategy start) : m_start(start) {
                   static_cast<std::uint64_t>(status.st_ino)};
 }
 
-Folder::~Folder() {
+HeldFolder::~HeldFolder() {
     ::close(m_fd);
 }
 
-void Folder::rename(TextView name, TextView newName, RenameWitness* witness) {
+void HeldFolder::rename(TextView name, TextView newName, RenameWitness* witness) {
     // On Linux a name may hold anything but "/" and NUL, and both are refused here.
     if (!isPlainName(name, kPosixSeparators) || !isPlainName(newName, kPosixSeparators)) {
-        throw Failure(kBadFileName);
+        throw Failure(texts::kBadFileName);
     }
     kernelPathInto(name, m_oldBytes);
     kernelPathInto(newName, m_newBytes);
@@ -312,9 +312,9 @@ void Folder::rename(TextView name, TextView newName, RenameWitness* witness) {
     entry.linkThenUnlink(m_start != RenameStrategy::kLinkByName);
 }
 
-std::optional<FileIdentity> Folder::identify(TextView name) {
+std::optional<FileIdentity> HeldFolder::identify(TextView name) {
     if (!isPlainName(name, kPosixSeparators)) {
-        throw Failure(kBadFileName);
+        throw Failure(texts::kBadFileName);
     }
     const std::optional<Identity> found = identityAt(m_fd, kernelPath(name).c_str());
     if (!found) {
@@ -323,7 +323,7 @@ std::optional<FileIdentity> Folder::identify(TextView name) {
     return found->file;
 }
 
-void Folder::flush() {
+void HeldFolder::flush() {
     // The held descriptor is O_PATH, which fsync refuses: the folder is opened once more
     // through it, as itself, wherever it is now.
     const Descriptor folder(::openat(m_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -341,9 +341,9 @@ void renameInPlace(TextView from, TextView to, RenameStrategy start) {
     const PathParts oldParts = splitPath(from, kPosixSeparators);
     const PathParts newParts = splitPath(to, kPosixSeparators);
     if (oldParts.folder != newParts.folder) {
-        throw Failure(kBadFileName);
+        throw Failure(texts::kBadFileName);
     }
-    Folder(oldParts.folder, start).rename(oldParts.name, newParts.name);
+    HeldFolder(oldParts.folder, start).rename(oldParts.name, newParts.name);
 }
 
 }  // namespace tarvane::posix

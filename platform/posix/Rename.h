@@ -19,16 +19,16 @@ enum class RenameStrategy { kNoReplace, kLinkThenUnlink, kLinkByName };
 
 // A folder held open (O_PATH) from the moment it is made: every rename resolves its names in
 // the folder the descriptor holds, wherever that folder is moved, whatever takes its path.
-class Folder final : public HeldFolder {
+class HeldFolder final : public tarvane::HeldFolder {
   public:
     // Opens what `folder` names now ("/" as the separator; "\" is a character of names like
     // any other; the empty text is the current folder): links followed, empty parts, "." and
     // ".." resolved by the kernel, as opendir resolves them. Throws Failure (the system's
     // message) when it names no folder.
-    explicit Folder(TextView folder, RenameStrategy start = RenameStrategy::kNoReplace);
-    ~Folder() override;
-    Folder(const Folder&) = delete;
-    Folder& operator=(const Folder&) = delete;
+    explicit HeldFolder(TextView folder, RenameStrategy start = RenameStrategy::kNoReplace);
+    ~HeldFolder() override;
+    HeldFolder(const HeldFolder&) = delete;
+    HeldFolder& operator=(const HeldFolder&) = delete;
 
     FolderIdentity identity() const { return m_identity; }
 
@@ -36,9 +36,9 @@ class Folder final : public HeldFolder {
     // not "." or "..", no "/", no NUL). The entry must be something that is not a directory;
     // a symbolic link is renamed itself, never its target. Contents, mode and owner stay (the
     // inode keeps its identity); an existing entry of the new name is never replaced. Throws
-    // Failure, with nothing changed, when a check refuses a name (kBadFileName), the name
+    // Failure, with nothing changed, when a check refuses a name (texts::kBadFileName), the name
     // names a directory or nothing, another process changed the entry while it was renamed
-    // (kChangedWhileRenaming), or the kernel refuses the rename (the system's own message).
+    // (texts::kChangedWhileRenaming), or the kernel refuses the rename (the system's own message).
     // The witness is told the device and inode looked at.
     void rename(TextView name, TextView newName, RenameWitness* witness = nullptr) override;
     // fstatat without following a link.

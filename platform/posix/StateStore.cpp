@@ -129,7 +129,7 @@ class StateFile final : public tarvane::StateFile {
 
     std::span<std::byte> map(std::size_t bytes) override {
         if (m_map != nullptr || bytes == 0) {
-            throw Failure(kInvalidCallOrArgument);
+            throw Failure(texts::kInvalidCallOrArgument);
         }
         void* mapped = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, m_fd, 0);
         if (mapped == MAP_FAILED) {
@@ -223,7 +223,7 @@ const std::string& StateStore::folder() {
 
 std::string StateStore::pathOf(TextView name) {
     if (!isPlainName(name, kPosixSeparators)) {
-        throw Failure(kBadFileName);
+        throw Failure(texts::kBadFileName);
     }
     return folder() + kernelPath(name);
 }

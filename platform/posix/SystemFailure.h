@@ -13,12 +13,12 @@
 namespace tarvane::posix {
 
 // strerror's text (the C library words every number, unknown ones as well) in the locale's
-// language, read in the locale's character set, or kSystemErrorPrefix and the number should it
-// give none.
+// language, read in the locale's character set, or texts::kSystemErrorPrefix and the number should
+// it give none.
 inline Text systemMessage(int error) {
     const char* message = std::strerror(error);
     if (message == nullptr || *message == '\0') {
-        return Text(kSystemErrorPrefix) + decimal(error);
+        return Text(texts::kSystemErrorPrefix) + decimal(error);
     }
     return textFromLocale(message, nl_langinfo(CODESET));
 }

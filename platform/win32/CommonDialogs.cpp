@@ -47,7 +47,7 @@ namespace {
 
 int checkedLength(std::size_t length) {
     if (length > static_cast<std::size_t>(INT_MAX)) {
-        throw Failure(kOutOfMemory);
+        throw Failure(texts::kOutOfMemory);
     }
     return static_cast<int>(length);
 }
@@ -94,7 +94,7 @@ std::int32_t CommonDialogs::showFileDialog(FileDialog which, OpenFileNameRecord&
 void CommonDialogs::showMessage(std::intptr_t owner, TextView text) {
     const std::wstring wide(reinterpret_cast<const wchar_t*>(text.data()), text.size());
     MessageBoxW(reinterpret_cast<HWND>(owner), wide.c_str(),
-                reinterpret_cast<const wchar_t*>(kAppTitle), MB_OK);
+                reinterpret_cast<const wchar_t*>(texts::kAppTitle), MB_OK);
 }
 
 std::intptr_t CommonDialogs::instanceHandle() {

@@ -72,7 +72,7 @@ Text Files::startListing(TextView folder, unsigned selection) {
 
 Text Files::nextName() {
     if (!m_find) {
-        throw Failure(kInvalidCallOrArgument);
+        throw Failure(texts::kInvalidCallOrArgument);
     }
     WIN32_FIND_DATAW found;
     return advance(found) ? admittedFrom(found) : Text();
@@ -82,10 +82,11 @@ void Files::endListing() {
     m_find.close();
 }
 
-std::unique_ptr<HeldFolder> Files::holdFolder(TextView folder, const FolderIdentity& identity) {
-    auto held = std::make_unique<Folder>(folder);
+std::unique_ptr<tarvane::HeldFolder> Files::holdFolder(TextView folder,
+                                                       const FolderIdentity& identity) {
+    auto held = std::make_unique<HeldFolder>(folder);
     if (held->identity() != identity) {
-        throw Failure(kFolderReplaced);
+        throw Failure(texts::kFolderReplaced);
     }
     return held;
 }

@@ -20,8 +20,8 @@ class Files final : public tarvane::Files {
     Text nextName() override;
     void endListing() override;
     std::optional<FolderIdentity> listedFolder() const override { return m_listed; }
-    std::unique_ptr<HeldFolder> holdFolder(TextView folder,
-                                           const FolderIdentity& identity) override;
+    std::unique_ptr<tarvane::HeldFolder> holdFolder(TextView folder,
+                                                    const FolderIdentity& identity) override;
 
   private:
     // The first admitted name from `found` onwards, or the empty text (the handle closed).

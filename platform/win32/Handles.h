@@ -52,7 +52,7 @@ using Region = GdiObject<HRGN>;
 inline Region rectangleRegion(int left, int top, int right, int bottom) {
     Region region(CreateRectRgn(left, top, right, bottom));
     if (!region) {
-        throw Failure(kOutOfMemory);
+        throw Failure(texts::kOutOfMemory);
     }
     return region;
 }
@@ -79,7 +79,7 @@ class WindowDc {
   public:
     explicit WindowDc(HWND hwnd) : m_hwnd(hwnd), m_dc(GetDC(hwnd)) {
         if (m_dc == nullptr) {
-            throw Failure(kOutOfMemory);
+            throw Failure(texts::kOutOfMemory);
         }
     }
     ~WindowDc() { ReleaseDC(m_hwnd, m_dc); }

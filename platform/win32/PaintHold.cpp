@@ -70,7 +70,7 @@ void PaintHold::showIfDue() {
 
 void PaintHold::setLabelText(HeldControl& label, std::wstring text) {
     if (!label.held && !SetWindowTextW(label.hwnd, text.c_str())) {
-        throw Failure(kOutOfMemory);
+        throw Failure(texts::kOutOfMemory);
     }
     label.textOwed = label.held;
     label.text = std::move(text);

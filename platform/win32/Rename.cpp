@@ -189,7 +189,7 @@ std::optional<FolderIdentity> folderIdentity(HANDLE handle) {
         (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow};
 }
 
-Folder::Folder(TextView folder)
+HeldFolder::HeldFolder(TextView folder)
     // Others may read and write in the folder, but not move or delete it while it is held.
     : m_handle(openFolder(folder, FILE_SHARE_READ | FILE_SHARE_WRITE)) {
     if (!m_handle) {
@@ -202,20 +202,20 @@ Folder::Folder(TextView folder)
     m_identity = *identity;
     m_objectName = objectNameOf(m_handle.get());
     if (m_objectName.empty()) {
-        throw Failure(kBadFileName);
+        throw Failure(texts::kBadFileName);
     }
     if (m_objectName.back() != L'\\') {
         m_objectName += L'\\';
     }
 }
 
-void Folder::checkIsEntry(HANDLE file, std::uint64_t index, const std::wstring& name) const {
+void HeldFolder::checkIsEntry(HANDLE file, std::uint64_t index, const std::wstring& name) const {
     // Wine opens the target of a Unix symbolic link even with FILE_OPEN_REPARSE_POINT, and a
     // rename through that handle moves the target, from wherever it lies; the object's own
     // name tells.
     const std::wstring actual = objectNameOf(file);
     if (actual.empty()) {
-        throw Failure(kBadFileName);
+        throw Failure(texts::kBadFileName);
     }
     if (actual == m_objectName + name) {
         return;
@@ -224,7 +224,7 @@ void Folder::checkIsEntry(HANDLE file, std::uint64_t index, const std::wstring& 
     // as "x" there. It is still the entry unless "x" names that very object (a link "x." to x).
     const std::wstring shorter = withoutTrailingDotsAndBlanks(name);
     if (shorter.empty() || shorter == name || actual != m_objectName + shorter) {
-        throw Failure(kBadFileName);
+        throw Failure(texts::kBadFileName);
     }
     HANDLE other = nullptr;
     try {
@@ -234,22 +234,22 @@ void Folder::checkIsEntry(HANDLE file, std::uint64_t index, const std::wstring& 
     }
     const FileHandle owned(other);
     if (fileIndexOf(owned.get()) == index) {
-        throw Failure(kBadFileName);
+        throw Failure(texts::kBadFileName);
     }
 }
 
-void Folder::rename(TextView name, TextView newName, RenameWitness* witness) {
+void HeldFolder::rename(TextView name, TextView newName, RenameWitness* witness) {
     renameEntry(name, newName, witness);
 }
 
-FileIdentity Folder::renameEntry(TextView name, TextView newName, RenameWitness* witness) {
+FileIdentity HeldFolder::renameEntry(TextView name, TextView newName, RenameWitness* witness) {
     // Wine accepts names Windows refuses, so the rules on the names are the program's own and
     // come before any call. The old name may be any name a file can hold, even one the Win32
     // path rules would change ("photos.", "con"): names relative to a handle are taken as
     // written.
     // Neither rule lets a name hold a separator, a NUL or be "." or "..".
     if (!isLiteralName(name) || !isStorableWindowsName(newName)) {
-        throw Failure(kBadFileName);
+        throw Failure(texts::kBadFileName);
     }
     const std::wstring oldUnits = wide(name);
     const std::wstring newUnits = wide(newName);
@@ -274,13 +274,13 @@ FileIdentity Folder::renameEntry(TextView name, TextView newName, RenameWitness*
     // folder; otherwise it is put back under its old name there and the rename fails.
     if (!isEntry(index, newUnits)) {
         renameWithin(file.get(), oldUnits);
-        throw Failure(kChangedWhileRenaming);
+        throw Failure(texts::kChangedWhileRenaming);
     }
     // An entry of the folder that is no folder lies on the folder's volume.
     return FileIdentity{m_identity.volume, index};
 }
 
-LONG Folder::renameWithin(HANDLE file, const std::wstring& newName) const {
+LONG HeldFolder::renameWithin(HANDLE file, const std::wstring& newName) const {
     const std::size_t nameBytes = newName.size() * sizeof(wchar_t);
     const std::size_t bytes = offsetof(FILE_RENAME_INFO, FileName) + nameBytes + sizeof(wchar_t);
     std::vector<FILE_RENAME_INFO> record((bytes + sizeof(FILE_RENAME_INFO) - 1) /
@@ -297,7 +297,7 @@ LONG Folder::renameWithin(HANDLE file, const std::wstring& newName) const {
                                         kFileRenameInformation);
 }
 
-bool Folder::isEntry(std::uint64_t index, const std::wstring& name) const {
+bool HeldFolder::isEntry(std::uint64_t index, const std::wstring& name) const {
     HANDLE entry = nullptr;
     try {
         entry = openEntry(m_handle.get(), name, FILE_READ_ATTRIBUTES);
@@ -312,9 +312,9 @@ bool Folder::isEntry(std::uint64_t index, const std::wstring& name) const {
     }
 }
 
-std::optional<FileIdentity> Folder::identify(TextView name) {
+std::optional<FileIdentity> HeldFolder::identify(TextView name) {
     if (!isLiteralName(name)) {
-        throw Failure(kBadFileName);
+        throw Failure(texts::kBadFileName);
     }
     const Native& native = Native::get();
     const std::wstring units = wide(name);
@@ -340,7 +340,7 @@ std::optional<FileIdentity> Folder::identify(TextView name) {
     return FileIdentity{m_identity.volume, fileIndexOf(owned.get())};
 }
 
-void Folder::flush() {
+void HeldFolder::flush() {
     // Windows writes a folder's entries out through a handle with write access only; where the
     // folder grants none, the file system's own journal keeps them as it keeps every rename.
     const HANDLE writable =
@@ -355,9 +355,9 @@ void renameInPlace(TextView from, TextView to) {
     const PathParts oldParts = splitPath(from, kWindowsSeparators);
     const PathParts newParts = splitPath(to, kWindowsSeparators);
     if (oldParts.folder != newParts.folder) {
-        throw Failure(kBadFileName);
+        throw Failure(texts::kBadFileName);
     }
-    Folder(oldParts.folder).rename(oldParts.name, newParts.name);
+    HeldFolder(oldParts.folder).rename(oldParts.name, newParts.name);
 }
 
 }  // namespace tarvane::win32

@@ -26,10 +26,10 @@ std::optional<FolderIdentity> folderIdentity(HANDLE handle);
 // A folder held open from the moment it is made: each rename opens the entry relative to the
 // handle and renames it relative to the handle, so no path is resolved again, and the folder
 // cannot be moved or deleted while it is held (others may still read and write in it).
-class Folder final : public HeldFolder {
+class HeldFolder final : public tarvane::HeldFolder {
   public:
     // Throws Failure (the system's message) when `folder` names no folder.
-    explicit Folder(TextView folder);
+    explicit HeldFolder(TextView folder);
 
     FolderIdentity identity() const { return m_identity; }
 
@@ -39,8 +39,8 @@ class Folder final : public HeldFolder {
     // must be one Windows stores as written (base/InPlace.h). Neither may hold a separator.
     // The entry is opened itself (a link is not followed), must not be a folder, and must be
     // the entry of this folder under that name; the rename goes through its handle without
-    // replacing. Throws Failure: kBadFileName for a refused name or an object that is not that
-    // entry, else the system's message for the failing call. The witness is told the volume
+    // replacing. Throws Failure: texts::kBadFileName for a refused name or an object that is not
+    // that entry, else the system's message for the failing call. The witness is told the volume
     // serial number and file ID of the opened entry.
     void rename(TextView name, TextView newName, RenameWitness* witness = nullptr) override;
     // The same rename, handing back the identity of the file renamed (the held folder's volume

@@ -93,7 +93,7 @@ class StateFile final : public tarvane::StateFile {
 
     std::span<std::byte> map(std::size_t bytes) override {
         if (m_view != nullptr || bytes == 0) {
-            throw Failure(kInvalidCallOrArgument);
+            throw Failure(texts::kInvalidCallOrArgument);
         }
         m_mapping = CreateFileMappingW(m_handle.get(), nullptr, PAGE_READWRITE, 0, 0, nullptr);
         if (m_mapping == nullptr) {
@@ -177,7 +177,7 @@ const std::wstring& StateStore::folder() {
 
 std::wstring StateStore::pathOf(TextView name) {
     if (!isStorableWindowsName(name)) {
-        throw Failure(kBadFileName);
+        throw Failure(texts::kBadFileName);
     }
     return folder() + wide(name);
 }

@@ -24,7 +24,7 @@ class TextMeasure {
     // Wine, and the status line is measured at every progress text, so the font stays selected.
     SIZE extent(HFONT font, const std::wstring& text) {
         if (m_dc.get() == nullptr) {
-            throw Failure(kOutOfMemory);
+            throw Failure(texts::kOutOfMemory);
         }
         if (!m_selected || font != m_font) {
             m_selected.reset();

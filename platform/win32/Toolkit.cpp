@@ -30,7 +30,7 @@ Font createFont(const FontSpec& design, int dpiY) {
                              CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
                              reinterpret_cast<const wchar_t*>(design.face));
     if (font == nullptr) {
-        throw Failure(kOutOfMemory);
+        throw Failure(texts::kOutOfMemory);
     }
     return Font(font);
 }
@@ -147,7 +147,7 @@ HWND Toolkit::createChild(Control& entry, HFONT font, bool opensGroup) {
 
 void Toolkit::showWindow(ControlId focus) {
     if (m_window == nullptr) {
-        throw Failure(kInvalidCallOrArgument);
+        throw Failure(texts::kInvalidCallOrArgument);
     }
     HWND target = control(focus).hwnd;
     STARTUPINFOW startup{};
@@ -167,11 +167,11 @@ void Toolkit::destroyWindow() {
 
 Toolkit::Control& Toolkit::control(ControlId id) {
     if (m_window == nullptr || id < 0 || static_cast<std::size_t>(id) >= m_controls.size()) {
-        throw Failure(kInvalidCallOrArgument);
+        throw Failure(texts::kInvalidCallOrArgument);
     }
     Control& entry = m_controls[static_cast<std::size_t>(id)];
     if (entry.hwnd == nullptr) {
-        throw Failure(kInvalidCallOrArgument);  // a timer has no window
+        throw Failure(texts::kInvalidCallOrArgument);  // a timer has no window
     }
     return entry;
 }
@@ -290,7 +290,7 @@ void Toolkit::setText(ControlId id, TextView text) {
             m_paint.placeLater(entry);
         }
     } else if (!SetWindowTextW(entry.hwnd, units.c_str())) {
-        throw Failure(kOutOfMemory);
+        throw Failure(texts::kOutOfMemory);
     }
     m_paint.changed();
 }
@@ -309,7 +309,7 @@ void Toolkit::appendItem(ControlId id, TextView text) {
     const LRESULT index =
         SendMessageW(entry.hwnd, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(units.c_str()));
     if (index == LB_ERR || index == LB_ERRSPACE) {
-        throw Failure(kOutOfMemory);
+        throw Failure(texts::kOutOfMemory);
     }
     m_paint.changed();
 }
@@ -317,7 +317,7 @@ void Toolkit::appendItem(ControlId id, TextView text) {
 Int16 Toolkit::itemCount(ControlId id) {
     const LRESULT count = SendMessageW(control(id).hwnd, LB_GETCOUNT, 0, 0);
     if (count == LB_ERR) {
-        throw Failure(kInvalidCallOrArgument);
+        throw Failure(texts::kInvalidCallOrArgument);
     }
     return toInt16(count);
 }
@@ -326,13 +326,13 @@ Text Toolkit::item(ControlId id, Int16 index) {
     HWND hwnd = control(id).hwnd;
     const LRESULT length = SendMessageW(hwnd, LB_GETTEXTLEN, static_cast<WPARAM>(index), 0);
     if (length == LB_ERR) {
-        throw Failure(kSubscriptOutOfRange);
+        throw Failure(texts::kSubscriptOutOfRange);
     }
     std::wstring buffer(static_cast<std::size_t>(length) + 1, L'\0');
     const LRESULT copied = SendMessageW(hwnd, LB_GETTEXT, static_cast<WPARAM>(index),
                                         reinterpret_cast<LPARAM>(buffer.data()));
     if (copied == LB_ERR) {
-        throw Failure(kSubscriptOutOfRange);
+        throw Failure(texts::kSubscriptOutOfRange);
     }
     return textOf(buffer.data(), static_cast<std::size_t>(copied));
 }
@@ -342,7 +342,7 @@ void Toolkit::setItem(ControlId id, Int16 index, TextView text) {
     // LB_INSERTSTRING takes the count and -1 as "at the end": neither may add an entry here.
     const LRESULT count = SendMessageW(entry.hwnd, LB_GETCOUNT, 0, 0);
     if (index < 0 || index >= count) {
-        throw Failure(kSubscriptOutOfRange);
+        throw Failure(texts::kSubscriptOutOfRange);
     }
     const std::wstring units = wide(text);
     m_paint.hold(entry);
@@ -353,12 +353,12 @@ void Toolkit::setItem(ControlId id, Int16 index, TextView text) {
                                           reinterpret_cast<LPARAM>(units.c_str()));
     if (inserted == LB_ERR || inserted == LB_ERRSPACE) {
         m_paint.changed();
-        throw Failure(kOutOfMemory);
+        throw Failure(texts::kOutOfMemory);
     }
     if (SendMessageW(entry.hwnd, LB_DELETESTRING, static_cast<WPARAM>(index) + 1, 0) == LB_ERR) {
         SendMessageW(entry.hwnd, LB_DELETESTRING, static_cast<WPARAM>(index), 0);
         m_paint.changed();
-        throw Failure(kSubscriptOutOfRange);
+        throw Failure(texts::kSubscriptOutOfRange);
     }
     if (selected == index) {
         SendMessageW(entry.hwnd, LB_SETCURSEL, static_cast<WPARAM>(index), 0);

@@ -21,7 +21,7 @@ inline std::wstring wide(TextView text) {
 // path than the one given, so such a text is refused instead.
 inline std::wstring widePath(TextView text) {
     if (text.find(u'\0') != TextView::npos) {
-        throw Failure(kBadFileName);
+        throw Failure(texts::kBadFileName);
     }
     return wide(text);
 }
@@ -35,7 +35,8 @@ inline Text textOf(const wchar_t* units) {
 }
 
 // The system's own description of `error`, without the line break it ends with; where the system
-// has none, kSystemErrorPrefix and the number. The one way this backend words a system failure.
+// has none, texts::kSystemErrorPrefix and the number. The one way this backend words a system
+// failure.
 inline Text systemMessage(DWORD error) {
     wchar_t* buffer = nullptr;
     const DWORD length = FormatMessageW(
@@ -51,7 +52,7 @@ inline Text systemMessage(DWORD error) {
         message.pop_back();
     }
     if (message.empty()) {
-        message = Text(kSystemErrorPrefix) + decimal(static_cast<long long>(error));
+        message = Text(texts::kSystemErrorPrefix) + decimal(static_cast<long long>(error));
     }
     return message;
 }

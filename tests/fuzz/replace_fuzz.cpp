@@ -64,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         result = tarvane::replaceInFileName(text, find, replacement, separator);
     } catch (const tarvane::Failure& failure) {
         failed = true;
-        FUZZ_CHECK(failure.description() == tarvane::kPathTooLong);
+        FUZZ_CHECK(failure.description() == tarvane::texts::kPathTooLong);
     }
     FUZZ_CHECK(failed == (expected.size() > tarvane::kMaxEntryUnits));
     FUZZ_CHECK(failed || result == expected);

@@ -355,10 +355,18 @@ class Session {
         // folder failed it).
         if (between(texts::kUndoFailedPrefix, texts::kUndoFailedSuffix, middle)) {
             const TextView why = middle.substr(0, middle.find(texts::kUndoFailedBetween));
-            const TextView reasons[] = {
-                kRenamedFileGone, kNotTheRenamedFile, kOldNameTaken,          kRecordLost,
-                kUndoBusy,        kFolderReplaced,    model::kFileNotFound,   model::kFileExists,
-                kBadFileName,     kOutOfMemory,       kInvalidCallOrArgument, u"模拟的故障"};
+            const TextView reasons[] = {texts::kRenamedFileGone,
+                                        texts::kNotTheRenamedFile,
+                                        texts::kOldNameTaken,
+                                        texts::kRecordLost,
+                                        texts::kUndoBusy,
+                                        texts::kFolderReplaced,
+                                        model::kFileNotFound,
+                                        model::kFileExists,
+                                        texts::kBadFileName,
+                                        texts::kOutOfMemory,
+                                        texts::kInvalidCallOrArgument,
+                                        u"模拟的故障"};
             for (TextView reason : reasons) {
                 if (why == reason) {
                     return true;
@@ -373,8 +381,8 @@ class Session {
         }
         if (between(Text(texts::kOperationFailed) + u'(', u")", middle)) {
             const TextView descriptions[] = {
-                kOverflow,    kSubscriptOutOfRange, kInvalidCallOrArgument,
-                kOutOfMemory, kBadFileName,         u"模拟的故障"};
+                texts::kOverflow,    texts::kSubscriptOutOfRange, texts::kInvalidCallOrArgument,
+                texts::kOutOfMemory, texts::kBadFileName,         u"模拟的故障"};
             for (TextView description : descriptions) {
                 if (middle == description) {
                     return true;

@@ -147,7 +147,7 @@ TEST(GtkMessageBox, IsModalToTheWindowShowsTheTextAndWaitsForItsOk) {
             press(box, GTK_RESPONSE_OK);
         });
     program.dialogs.showMessage(program.toolkit.windowHandle(),
-                                Text(kErrorBoxPrefix) + u"找不到文件");
+                                Text(texts::kErrorBoxPrefix) + u"找不到文件");
     // showMessage returned only once the box had been answered.
     ASSERT_TRUE(answerer.answered()) << "no message box to answer";
     EXPECT_EQ(title, "Tarvane");
@@ -386,10 +386,10 @@ TEST(GtkFileChooser, QDialogShowOpenReturnsTheChosenPath) {
         [&](GtkWindow* chooser) { press(chooser, GTK_RESPONSE_ACCEPT); });
     const Text result = dialog.ShowOpen();
     ASSERT_TRUE(answerer.answered());
-    EXPECT_EQ(user.title, utf8FromText(kOpenFileTitle));
+    EXPECT_EQ(user.title, utf8FromText(texts::kOpenFileTitle));
     EXPECT_EQ(user.folder, folder.path());
     EXPECT_EQ(result.substr(0, result.find(u'\0')), textFromUtf8(folder.at(name)));
-    EXPECT_EQ(dialog.Title(), Text(kOpenFileTitle));
+    EXPECT_EQ(dialog.Title(), Text(texts::kOpenFileTitle));
 }
 
 // The Save dialog names a file that need not exist yet.

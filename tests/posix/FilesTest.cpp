@@ -76,7 +76,7 @@ TEST(KernelPath, EncodesExactlyAndKeepsBackslashesAsTheByte5C) {
 TEST(KernelPath, FailsForTextsTheKernelCannotBeGiven) {
     for (const Text& text : {u"a\0b"s, u"a\\\0"s, Text(1, u'\0'), u"a\xD800"s}) {
         SCOPED_TRACE(testing::PrintToString(std::vector<int>(text.begin(), text.end())));
-        EXPECT_EQ(failureOf([&] { kernelPath(text); }), kBadFileName);
+        EXPECT_EQ(failureOf([&] { kernelPath(text); }), texts::kBadFileName);
     }
 }
 
@@ -259,8 +259,8 @@ TEST_F(ListingTest, FailsWhereTheFolderTextCannotBeSearched) {
         Text description;
     } cases[] = {
         // Cut at the NUL, the text would name the fixture folder itself, which has names.
-        {"inner NUL", temp.text() + u'\0' + u"junk/", kBadFileName},
-        {"lone surrogate", temp.text() + u"\xD800/", kBadFileName},
+        {"inner NUL", temp.text() + u'\0' + u"junk/", texts::kBadFileName},
+        {"lone surrogate", temp.text() + u"\xD800/", texts::kBadFileName},
         {"link loop", temp.text() + u"loop/", systemMessage(ELOOP)},
         {"name too long", temp.text() + Text(300, u'a') + u'/', systemMessage(ENAMETOOLONG)},
     };
@@ -329,7 +329,7 @@ TEST_F(CursorTest, NextFailsOnceTheListingIsOverUntilANewStart) {
     const int before = openDescriptors();
     EXPECT_EQ(listAll(files, folderA(), kSearch).size(), 3u);
     EXPECT_EQ(openDescriptors(), before);  // the end of the names released the folder
-    EXPECT_EQ(failureOf([&] { files.nextName(); }), kInvalidCallOrArgument);
+    EXPECT_EQ(failureOf([&] { files.nextName(); }), texts::kInvalidCallOrArgument);
     failureOf([&] { files.nextName(); });
 
     EXPECT_EQ(listAll(files, folderA(), kSearch).size(), 3u);

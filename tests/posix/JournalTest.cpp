@@ -160,7 +160,7 @@ TEST(JournalOverRealFolders, AnUndoStopsAtTheFileAnotherProgramChanged) {
          [](const std::string& f) {
              check(::rename((f + "/b c.txt.bak").c_str(), (f + "/moved").c_str()) == 0, "rename");
          },
-         kRenamedFileGone},
+         texts::kRenamedFileGone},
         // Saved over by rename(2), as editors save: the new file is made while the renamed one
         // still exists, so it has an inode of its own. (A file made after the renamed one was
         // removed may be given its inode number again, and then passes for it.)
@@ -171,14 +171,14 @@ TEST(JournalOverRealFolders, AnUndoStopsAtTheFileAnotherProgramChanged) {
              ::close(fd);
              check(::rename((f + "/saved").c_str(), (f + "/b c.txt.bak").c_str()) == 0, "rename");
          },
-         kNotTheRenamedFile},
+         texts::kNotTheRenamedFile},
         {"its old name taken",
          [](const std::string& f) {
              const int fd = ::open((f + "/b c.txt").c_str(), O_CREAT | O_WRONLY, 0644);
              check(fd >= 0, "create");
              ::close(fd);
          },
-         kOldNameTaken},
+         texts::kOldNameTaken},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -242,7 +242,7 @@ TEST(JournalOverRealFolders, AnUndoStopsAtANewFileGivenTheRenamedFilesInodeNumbe
     const auto changed = treeOf(root.at("photos"));
     program.undo();
     EXPECT_EQ(statusOf(program.status()),
-              statusOf(undoFailed(kNotTheRenamedFile, programText(renamed))));
+              statusOf(undoFailed(texts::kNotTheRenamedFile, programText(renamed))));
     const auto now = treeOf(root.at("photos"));
     for (const auto& [path, what] : changed) {
         if (path.size() > 4 && path.substr(path.size() - 4) == ".bak" && now.count(path) == 0) {
@@ -276,9 +276,10 @@ TEST(JournalOverRealFolders, AFolderMovedAwayOrExchangedIsRefusedWithNothingTouc
         }
         const auto changed = treeOf(root.path());
         program.undo();
-        EXPECT_EQ(statusOf(program.status()),
-                  statusOf(undoFailed(exchange ? Text(kFolderReplaced) : systemMessage(ENOENT),
-                                      programText(root.at("photos/")))));
+        EXPECT_EQ(
+            statusOf(program.status()),
+            statusOf(undoFailed(exchange ? Text(texts::kFolderReplaced) : systemMessage(ENOENT),
+                                programText(root.at("photos/")))));
         EXPECT_EQ(treeOf(root.path()), changed);
     }
 }

@@ -302,7 +302,7 @@ TEST_P(RenameTest, RefusesNewPathsOutsideTheFolder) {
         const auto before = snapshot(root.path());
 
         EXPECT_EQ(failureOf([&] { renameInPlace(c.from(folder), c.to(folder), GetParam()); }),
-                  kBadFileName);
+                  texts::kBadFileName);
         EXPECT_EQ(snapshot(root.path()), before);
     }
 }
@@ -382,21 +382,21 @@ std::vector<MatrixCase> matrixCases() {
         renamed("a folder typed as in/..", "top/in/../outside.txt", "top/in/../outside.txt.bak"),
         // Entries whose name part leaves the listed folder: refused before any call.
         listedFrom("top/in/", refused("through ..", "top/in/../outside.txt",
-                                      "top/in/../outside.txt.bak", kBadFileName)),
+                                      "top/in/../outside.txt.bak", texts::kBadFileName)),
         listedFrom("top/in/", refused("through ./..", "top/in/./../outside.txt",
-                                      "top/in/./../outside.txt.bak", kBadFileName)),
+                                      "top/in/./../outside.txt.bak", texts::kBadFileName)),
         listedFrom("top/in/", refused("through sub/../..", "top/in/sub/../../outside.txt",
-                                      "top/in/sub/../../outside.txt.bak", kBadFileName)),
+                                      "top/in/sub/../../outside.txt.bak", texts::kBadFileName)),
         listedFrom("top/in/", refused("into a sub-folder", "top/in/sub/inner.txt",
-                                      "top/in/sub/inner.txt.bak", kBadFileName)),
+                                      "top/in/sub/inner.txt.bak", texts::kBadFileName)),
         listedFrom("top/in/",
-                   refused("dir/./a", "top/in/./a.txt", "top/in/./a.txt.bak", kBadFileName)),
+                   refused("dir/./a", "top/in/./a.txt", "top/in/./a.txt.bak", texts::kBadFileName)),
         listedFrom("top/in/",
-                   refused("ending in /", "top/in/sub/", "top/in/sub/.bak", kBadFileName)),
-        listedFrom("top/in/",
-                   refused("ending in ..", "top/in/sub/..", "top/in/sub/...bak", kBadFileName)),
+                   refused("ending in /", "top/in/sub/", "top/in/sub/.bak", texts::kBadFileName)),
+        listedFrom("top/in/", refused("ending in ..", "top/in/sub/..", "top/in/sub/...bak",
+                                      texts::kBadFileName)),
         listedFrom("top/in/", refused("another folder's entry", "top/sibling/a.txt",
-                                      "top/sibling/a.txt.bak", kBadFileName)),
+                                      "top/sibling/a.txt.bak", texts::kBadFileName)),
         // Names holding "\" are names like any other: renamed themselves, in their folder.
         renamed("planted ..\\..\\etc\\passwd", "top/in/..\\..\\etc\\passwd",
                 "top/in/..\\..\\etc\\passwd.bak"),
@@ -414,7 +414,7 @@ std::vector<MatrixCase> matrixCases() {
         refused("target a name holding \\", "top/in/a.txt", "top/in/x\\y", exists),
         refused("a link onto its own target", "top/in/link-file", "top/in/a.txt", exists),
         refused("target in the sibling folder", "top/in/a.txt", "top/sibling/a.txt.bak",
-                kBadFileName),
+                texts::kBadFileName),
     };
     // The folder as typed reaches through a link to a folder, as the listing did.
     MatrixCase throughLink = renamed("through a link to a folder", "top/in/link-dir/inner.txt",
@@ -429,7 +429,7 @@ std::vector<MatrixCase> matrixCases() {
         {"top/in", renamed("a folder typed as ..", "../outside.txt", "../outside.txt.bak")},
         {"top/in", renamed("a folder typed as ./", "./a.txt", "./a.txt.bak")},
         {"top/in", listedFrom("./", refused("relative through ..", "./../outside.txt",
-                                            "./../outside.txt.bak", kBadFileName))},
+                                            "./../outside.txt.bak", texts::kBadFileName))},
         {"top/in", refused("a bare folder name", "sub", "sub.bak", isFolder)},
     };
     for (auto [current, relative] : relativeCases) {
@@ -465,7 +465,7 @@ TEST_P(RenameTest, FaultMatrixChangesNothingButTheOneEntryNamed) {
         const auto renameListed = [&](const std::string& from, const std::string& to,
                                       const std::string& folder) {
             const Text folderText = programText(folder);
-            Folder held(folderText, GetParam());
+            HeldFolder held(folderText, GetParam());
             held.rename(nameInFolder(programText(from), folderText, kPosixSeparators),
                         nameInFolder(programText(to), folderText, kPosixSeparators));
         };
@@ -499,7 +499,7 @@ TEST_P(RenameTest, AHeldFolderExchangedMeanwhileKeepsEveryRenameInItself) {
     }
     const ino_t listed = inodeOf(m_folder.at("listed"));
     const auto otherBefore = inodesOf(m_folder.at("other"));
-    Folder held(text("listed"), GetParam());
+    HeldFolder held(text("listed"), GetParam());
     std::atomic<bool> stop{false};
     std::atomic<int> exchanges{0};
     const std::string a = m_folder.at("listed"), b = m_folder.at("other");
@@ -569,7 +569,7 @@ TEST_P(RenameTest, AFolderSwappedInUnderTheOldNameIsNeverRenamed) {
         const Text failure = failureOf([&] { rename(text("a"), text("a.bak")); });
         stop.store(true);
         swapper.join();
-        changedMeanwhile += failure == kChangedWhileRenaming ? 1 : 0;
+        changedMeanwhile += failure == texts::kChangedWhileRenaming ? 1 : 0;
 
         const auto now = inodesOf(m_folder.path());
         ASSERT_EQ(now.size(), 2u) << "trial " << trial;
@@ -702,7 +702,7 @@ FileIdentity identityAt(const std::string& path) {
 TEST_P(RenameTest, TellsItsWitnessTheFileBeforeRenamingItAndChangesNothingWhenRefused) {
     writeFile(m_folder.at("a.txt"), "a");
     const FileIdentity file = identityAt(m_folder.at("a.txt"));
-    Folder held(m_folder.text(), GetParam());
+    HeldFolder held(m_folder.text(), GetParam());
     Witness refusing(true);
     EXPECT_EQ(failureOf([&] { held.rename(u"a.txt", u"b.txt", &refusing); }), u"refused");
     EXPECT_EQ(refusing.seen, std::vector<FileIdentity>{file});
@@ -721,16 +721,16 @@ TEST_P(RenameTest, IdentifiesWhatANameNamesInTheHeldFolderWhereverItWent) {
     m_folder.link("link", "f");
     m_folder.folder("held");
     writeFile(m_folder.at("held/inside"), "");
-    Folder held(text("held"), GetParam());
+    HeldFolder held(text("held"), GetParam());
     check(::rename(m_folder.at("held").c_str(), m_folder.at("moved").c_str()) == 0, "rename");
     EXPECT_EQ(held.identify(u"inside"), identityAt(m_folder.at("moved/inside")));
     EXPECT_EQ(held.identify(u"f"), std::nullopt);
-    Folder top(m_folder.text(), GetParam());
+    HeldFolder top(m_folder.text(), GetParam());
     EXPECT_EQ(top.identify(u"sub"), identityAt(m_folder.at("sub")));
     // The link itself, not its target.
     EXPECT_EQ(top.identify(u"link"), identityAt(m_folder.at("link")));
     EXPECT_NE(top.identify(u"link"), identityAt(m_folder.at("f")));
-    EXPECT_EQ(failureOf([&] { top.identify(u"sub/x"); }), kBadFileName);
+    EXPECT_EQ(failureOf([&] { top.identify(u"sub/x"); }), texts::kBadFileName);
     // Flushing the held folder reaches it where it is now.
     EXPECT_NO_THROW(held.flush());
 }

@@ -224,7 +224,7 @@ TEST(JournalPowerCut, LosesTheRecordsOfTheLast100MsAtMostAndTheUndoStopsWhereNon
             continue;
         }
         const Text newest = kPhotos + u"f" + decimal(renamed - 1) + u".txt.bak";
-        EXPECT_EQ(window->status(), undoFailed(kRecordLost, newest));
+        EXPECT_EQ(window->status(), undoFailed(texts::kRecordLost, newest));
         EXPECT_EQ(machine.files.tree(), cutTree);
         ++stopped;
         // Mended by hand, the lost ones; then the undo gives back the rest.
@@ -266,7 +266,7 @@ TEST(JournalPowerCut, WhateverPagesOutlastItNoUndoRenamesAFileItCannotProve) {
         for (int attempt = 0; attempt < kFiles + 2; ++attempt) {
             window->undo();
             expectOldOrRenamed(machine.files.tree(), before, kPhotos);
-            const Text lost = stoppedAt(window->status(), kRecordLost);
+            const Text lost = stoppedAt(window->status(), texts::kRecordLost);
             if (lost.empty()) {
                 break;
             }
@@ -388,7 +388,7 @@ TEST(JournalWindows, AnUndoHoldsItsRunSoThatAnotherWindowCannotReverseItToo) {
     JournalWindow other(s.machine);
     s.machine.failures.runOn(Op::Rename, 3, [&] { other.undo(); });
     s.window->undo();
-    EXPECT_EQ(other.status(), undoFailed(kUndoBusy, kPhotos));
+    EXPECT_EQ(other.status(), undoFailed(texts::kUndoBusy, kPhotos));
     EXPECT_EQ(s.window->status(), undoDone(6));
     EXPECT_EQ(s.tree(), s.before);
     other.undo();
@@ -400,7 +400,7 @@ TEST(JournalWindows, ARunStillGoingInAnotherWindowIsNotUndone) {
     JournalWindow other(s.machine);
     s.machine.failures.runOn(Op::Rename, 3, [&] { other.undo(); });
     s.run();
-    EXPECT_EQ(other.status(), undoFailed(kUndoBusy, kPhotos));
+    EXPECT_EQ(other.status(), undoFailed(texts::kUndoBusy, kPhotos));
     EXPECT_EQ(s.window->status(), texts::kOperationDone);
     EXPECT_EQ(s.tree(), renamedIn(s.before, kPhotos, 0, 6, u"bak"));
 }

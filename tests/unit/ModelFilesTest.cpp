@@ -23,16 +23,16 @@ TEST(ModelFiles, AHeldFolderRenamesInPlaceOnlyAndChangesNothingOnFailure) {
         const char16_t* newName;
         const char16_t* description;
     } cases[] = {
-        {u"x", u"..\\B\\x", kBadFileName},
-        {u"x", u"sub\\x", kBadFileName},
-        {u"x", u"..", kBadFileName},
-        {u"..\\A\\x", u"y", kBadFileName},
+        {u"x", u"..\\B\\x", texts::kBadFileName},
+        {u"x", u"sub\\x", texts::kBadFileName},
+        {u"x", u"..", texts::kBadFileName},
+        {u"..\\A\\x", u"y", texts::kBadFileName},
         {u"missing", u"y", model::kFileNotFound},
         {u"sub", u"sub2", model::kFileNotFound},
         {u"x", u"sub", model::kFileExists},
         // The model keeps Windows' name rule: a device name or a name Windows would strip.
-        {u"x", u"CON.txt", kBadFileName},
-        {u"x", u"x.", kBadFileName},
+        {u"x", u"CON.txt", texts::kBadFileName},
+        {u"x", u"x.", texts::kBadFileName},
     };
     for (const auto& c : cases) {
         try {

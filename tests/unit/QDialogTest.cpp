@@ -237,7 +237,7 @@ TEST_F(QDialogTest, AnErrorShowsTheBoxReleasesTheCopyAndGivesNothing) {
          u"对话框出错", true},
         {"text with no ANSI form",
          [](model::CommonDialogs&, QDialog& q) { q.setInitialDir(Text(1, char16_t(0xD800))); },
-         kBadFileName, false},
+         texts::kBadFileName, false},
     };
     for (const Case& c : cases) {
         for (const Method& m : kMethods) {

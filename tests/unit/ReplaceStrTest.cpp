@@ -230,7 +230,7 @@ TEST_F(ReplaceStr, AnEntryThatWouldGrowPastTheLongestPathIsAFailingStep) {
     fillList({u"C:\\D\\aa", u"C:\\D\\b"});
     const auto before = statusHistory().size();
     run(u"a", Text(20000, u'x'));
-    EXPECT_EQ(statusSince(before), (Texts{kP, Text(u"操作出错！(") + kPathTooLong + u")",
+    EXPECT_EQ(statusSince(before), (Texts{kP, Text(u"操作出错！(") + texts::kPathTooLong + u")",
                                           progress(0, 2), progress(1, 2), kDone}));
     EXPECT_EQ(entries(), (Texts{u"C:\\D\\aa", u"C:\\D\\b"}));
 }

@@ -152,7 +152,7 @@ TEST(Replace, AResultLongerThanTheLongestPathFailsBeforeItIsMade) {
                 replaceInFileName(entry, c.find, c.replacement, u'\\');
                 ADD_FAILURE() << "no failure";
             } catch (const Failure& failure) {
-                EXPECT_EQ(failure.description(), kPathTooLong);
+                EXPECT_EQ(failure.description(), texts::kPathTooLong);
             }
         }
     }

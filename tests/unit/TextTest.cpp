@@ -74,7 +74,7 @@ TEST(Utf8, FailsForSurrogatesThatStandForNoByte) {
             utf8FromText(text);
             ADD_FAILURE() << "no failure";
         } catch (const Failure& failure) {
-            EXPECT_EQ(failure.description(), kBadFileName);
+            EXPECT_EQ(failure.description(), texts::kBadFileName);
         }
     }
 }

@@ -167,21 +167,24 @@ TEST_F(Undo, AFileThatCannotGoBackStopsTheUndoThereAndASecondUndoGoesOnFromIt) {
         std::function<void(model::Files&)> mend;  // nothing: it cannot be mended
     } cases[] = {
         {"renamed again", [&](model::Files& f) { f.renameFile(renamedThird, u"elsewhere.txt"); },
-         kRenamedFileGone,
+         texts::kRenamedFileGone,
          [&](model::Files& f) { f.renameFile(kPhotos + u"elsewhere.txt", u"f2.txt.bak"); }},
-        {"removed", [&](model::Files& f) { f.removeFile(renamedThird); }, kRenamedFileGone, {}},
+        {"removed",
+         [&](model::Files& f) { f.removeFile(renamedThird); },
+         texts::kRenamedFileGone,
+         {}},
         {"another file put at its new name",
          [&](model::Files& f) {
              f.removeFile(renamedThird);
              f.addFile(kPhotos, {u"f2.txt.bak", 0, "another"});
          },
-         kNotTheRenamedFile,
+         texts::kNotTheRenamedFile,
          {}},
         {"a file created at its old name",
          [&](model::Files& f) {
              f.addFile(kPhotos, {u"f2.txt", 0, "new"});
          },
-         kOldNameTaken, [&](model::Files& f) { f.removeFile(kPhotos + u"f2.txt"); }},
+         texts::kOldNameTaken, [&](model::Files& f) { f.removeFile(kPhotos + u"f2.txt"); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -278,7 +281,7 @@ TEST_F(Undo, ANewFileGivenTheRenamedFilesNumberStopsTheUndoWhenItsBirthTellsItAp
             }
         }
         if (birthKnown) {
-            EXPECT_EQ(window.status(), undoFailed(kNotTheRenamedFile, renamedThird));
+            EXPECT_EQ(window.status(), undoFailed(texts::kNotTheRenamedFile, renamedThird));
             EXPECT_EQ(window.menu(), offering(kPhotos, 3));
         } else {
             EXPECT_EQ(window.status(), undoDone(5));
@@ -298,7 +301,8 @@ TEST_F(Undo, AFolderNoLongerAtItsTextIsRefusedWithNothingTouched) {
          [](model::Files& f) { f.moveFolder(u"C:\\Moved\\", kPhotos); }, model::kFileNotFound},
         {"exchanged with another",
          [](model::Files& f) { f.exchangeFolders(kPhotos, u"C:\\Other\\"); },
-         [](model::Files& f) { f.exchangeFolders(kPhotos, u"C:\\Other\\"); }, kFolderReplaced},
+         [](model::Files& f) { f.exchangeFolders(kPhotos, u"C:\\Other\\"); },
+         texts::kFolderReplaced},
     };
     const Tree before = tree();
     JournalWindow window(machine);

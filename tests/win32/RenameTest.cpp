@@ -212,7 +212,7 @@ TEST(Rename, NeverReplacesWhatHoldsTheNewName) {
         const Text description = failureOf(text(folder.at(L"a.txt")), text(folder.at(L"b.txt")));
 
         EXPECT_FALSE(description.empty());
-        EXPECT_NE(description, kBadFileName) << "the system's message is expected";
+        EXPECT_NE(description, texts::kBadFileName) << "the system's message is expected";
         EXPECT_EQ(snapshot(folder.path()), before);
     }
 }
@@ -319,7 +319,7 @@ TEST(Rename, FailsForAFileOpenWithoutDeleteSharingInAnotherProcess) {
         } else {
             const Text description =
                 failureOf(text(folder.at(L"a.txt")), text(folder.at(L"a.txt.bak")));
-            EXPECT_NE(description, kBadFileName) << "the system's message is expected";
+            EXPECT_NE(description, texts::kBadFileName) << "the system's message is expected";
             EXPECT_EQ(snapshot(folder.path()), before);
         }
     }
@@ -395,7 +395,7 @@ TEST(Rename, RefusesEveryExtensionThatLeavesTheFolderOrIsNoName) {
         const Snapshot before = folder.contents();
 
         EXPECT_EQ(failureOf(folder.work() + u"\\a.txt", folder.work() + u"\\a.txt." + c.extension),
-                  kBadFileName);
+                  texts::kBadFileName);
         EXPECT_EQ(folder.contents(), before);
     }
 }
@@ -432,7 +432,7 @@ TEST(Rename, RefusesNewPathsThatNameAnotherFolderOrAnotherKindOfName) {
         EscapeFolder folder;
         const Snapshot before = folder.contents();
 
-        EXPECT_EQ(failureOf(c.from(folder), c.to(folder)), kBadFileName);
+        EXPECT_EQ(failureOf(c.from(folder), c.to(folder)), texts::kBadFileName);
         EXPECT_EQ(folder.contents(), before);
     }
 }
@@ -455,7 +455,7 @@ TEST(Rename, AcceptsExtensionsThatAreStoredAsWritten) {
 // renames one path relative to the root, and the whole tree is compared afterwards: as it was
 // for a failure, or with that one file under its new name for a rename.
 enum class Outcome {
-    Refused,        // the program's own refusal, kBadFileName, before or after opening
+    Refused,        // the program's own refusal, texts::kBadFileName, before or after opening
     SystemFailure,  // the system's message
     Renamed,        // exactly `from` became `to`
 };
@@ -611,7 +611,7 @@ TEST(RenameFaults, EachCaseRenamesExactlyTheOneFileOrNothing) {
             const Text folder = text(root.at(c.folder));
             const Text description = [&] {
                 try {
-                    Folder held(folder);
+                    HeldFolder held(folder);
                     held.rename(nameInFolder(from, folder, kWindowsSeparators),
                                 nameInFolder(text(root.at(to)), folder, kWindowsSeparators));
                 } catch (const Failure& failure) {
@@ -620,7 +620,7 @@ TEST(RenameFaults, EachCaseRenamesExactlyTheOneFileOrNothing) {
                 return Text();
             }();
             ASSERT_EQ(c.outcome, Outcome::Refused);
-            EXPECT_EQ(description, kBadFileName);
+            EXPECT_EQ(description, texts::kBadFileName);
             EXPECT_EQ(snapshot(root.path()), before);
             continue;
         }
@@ -634,10 +634,10 @@ TEST(RenameFaults, EachCaseRenamesExactlyTheOneFileOrNothing) {
         } else {
             const Text description = failureOf(from, text(root.at(to)));
             if (c.outcome == Outcome::Refused) {
-                EXPECT_EQ(description, kBadFileName);
+                EXPECT_EQ(description, texts::kBadFileName);
             } else {
                 EXPECT_FALSE(description.empty());
-                EXPECT_NE(description, kBadFileName) << "the system's message is expected";
+                EXPECT_NE(description, texts::kBadFileName) << "the system's message is expected";
             }
             EXPECT_EQ(snapshot(root.path()), before);
         }
@@ -804,7 +804,7 @@ TEST(HeldFolder, AnExchangeBetweenTwoRenamesNeverRenamesTheOtherFoldersFile) {
         if (c.newNameTaken) {
             writeFile(literal(root.at(L"listed\\b.txt.bak")), "taken");
         }
-        Folder held(text(root.at(L"listed\\")));
+        HeldFolder held(text(root.at(L"listed\\")));
         held.rename(u"a.txt", u"a.txt.bak");
         root.runUnixCommands(
             "python3 -c 'import ctypes; assert ctypes.CDLL(None).renameat2(-100, b\"listed\", "
@@ -855,7 +855,7 @@ TEST(HeldFolder, ARenameHandsBackTheIdentityOfTheFileItRenamed) {
     TempFolder root;
     writeFile(root.at(L"a.txt"), "a");
     writeFile(root.at(L"b.txt"), "b");
-    Folder held(text(root.path() + L"\\"));
+    HeldFolder held(text(root.path() + L"\\"));
 
     const FileIdentity a = held.renameEntry(u"a.txt", u"a.txt.bak");
     const FileIdentity b = held.renameEntry(u"b.txt", u"b.txt.bak");

@@ -126,7 +126,7 @@ TEST(HeldFolderIdentity, TheWitnessIsToldTheFileAndIdentifyFindsIt) {
     root.file(L"a.txt");
     root.folder(L"sub");
     const FileIdentity file = identityAt(root.at(L"a.txt"));
-    Folder held(root.text());
+    HeldFolder held(root.text());
     Witness refusing(true);
     EXPECT_THROW(held.rename(u"a.txt", u"b.txt", &refusing), Failure);
     EXPECT_EQ(refusing.seen, std::vector<FileIdentity>{file});

@@ -34,7 +34,7 @@ TEST(SystemFailure, CarriesTheSystemsTextWithoutItsLineBreak) {
 TEST(SystemFailure, ANumberWithoutTextIsNamedByTheFixedPrefix) {
     // No message table of the system holds this number.
     constexpr DWORD kUnknown = 0x2FFFFFFF;
-    EXPECT_EQ(systemMessage(kUnknown), Text(kSystemErrorPrefix) + decimal(kUnknown));
+    EXPECT_EQ(systemMessage(kUnknown), Text(texts::kSystemErrorPrefix) + decimal(kUnknown));
 }
 
 }  // namespace

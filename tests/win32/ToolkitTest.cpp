@@ -342,7 +342,7 @@ TEST_F(ToolkitTest, TheListAppendsCountsReadsAndClears) {
             m_toolkit.item(List, outside);
             ADD_FAILURE() << "read entry " << outside;
         } catch (const Failure& f) {
-            EXPECT_EQ(f.description(), kSubscriptOutOfRange);
+            EXPECT_EQ(f.description(), texts::kSubscriptOutOfRange);
         }
     }
     m_toolkit.clearList(List);
@@ -387,7 +387,7 @@ TEST_F(ToolkitTest, SetItemOutsideTheListFailsAndAddsNothing) {
             m_toolkit.setItem(List, outside, u"新的");
             ADD_FAILURE() << "wrote entry " << outside;
         } catch (const Failure& f) {
-            EXPECT_EQ(f.description(), kSubscriptOutOfRange);
+            EXPECT_EQ(f.description(), texts::kSubscriptOutOfRange);
         }
         EXPECT_EQ(listEntries(), (std::vector<std::wstring>{L"甲", L"乙", L"丙"}));
     }
@@ -476,7 +476,7 @@ TEST_F(ToolkitTest, AnEntryTheListHasNoMemoryForLeavesTheOldEntryAndFails) {
     ASSERT_TRUE(hole) << "no hole could be left in the address space";
     ASSERT_FALSE(refusedBeforeTheList) << "the toolkit's own copy found no memory";
     ASSERT_TRUE(refusal.has_value()) << "the list took the text: nothing ran out";
-    EXPECT_EQ(*refusal, kOutOfMemory);
+    EXPECT_EQ(*refusal, texts::kOutOfMemory);
     EXPECT_EQ(afterRefusal, (std::vector<std::wstring>{L"甲", L"乙", L"丙"}))
         << "an entry was lost or moved";
     EXPECT_EQ(selectedAfterRefusal, 1);

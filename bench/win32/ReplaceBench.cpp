@@ -14,7 +14,7 @@
 
 #include "app/Win32Program.h"
 #include "base/Texts.h"
-#include "bench/wine/Timing.h"
+#include "bench/win32/Timing.h"
 #include "operations/Replace.h"
 #include "platform/win32/Toolkit.h"
 #include "window/Controls.h"

@@ -2,7 +2,7 @@
 // the program's thread takes a message (also inside a popup menu's own loop) and the test has
 // asked, it reads the open popup menu of that thread into the shared record. Win32 only; no part
 // of the program.
-#include "tests/e2e/MenuProbe.h"
+#include "tests/win32_e2e/MenuProbe.h"
 
 #include <windows.h>
 

@@ -12,7 +12,7 @@
 
 #include "app/Win32Program.h"
 #include "base/Texts.h"
-#include "bench/wine/Timing.h"
+#include "bench/win32/Timing.h"
 #include "platform/win32/Toolkit.h"
 #include "window/Controls.h"
 

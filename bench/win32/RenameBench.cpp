@@ -17,7 +17,7 @@
 #include "base/Failure.h"
 #include "base/Texts.h"
 #include "bench/NoStateFolder.h"
-#include "bench/wine/Timing.h"
+#include "bench/win32/Timing.h"
 #include "platform/win32/Handles.h"
 #include "platform/win32/Rename.h"
 #include "platform/win32/StateStore.h"
@@ -141,7 +141,7 @@ class BenchFolder {
     // The program's rename without the window: the folder held once, every file renamed in it.
     void heldFolderLoop() {
         try {
-            Folder held(text(folderText()));
+            HeldFolder held(text(folderText()));
             for (std::size_t i = 0; i < m_oldNames.size(); ++i) {
                 held.rename(text(m_oldNames[i]), text(m_newNames[i]));
             }

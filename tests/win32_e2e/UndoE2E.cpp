@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "base/Texts.h"
-#include "tests/e2e/Driver.h"
-#include "tests/e2e/MenuProbe.h"
 #include "tests/win32/TempFolder.h"
+#include "tests/win32_e2e/Driver.h"
+#include "tests/win32_e2e/MenuProbe.h"
 #include "window/Controls.h"
 
 namespace tarvane {

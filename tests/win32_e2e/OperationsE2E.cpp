@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "base/Texts.h"
-#include "tests/e2e/Driver.h"
 #include "tests/win32/TempFolder.h"
+#include "tests/win32_e2e/Driver.h"
 #include "window/Controls.h"
 
 namespace tarvane {

@@ -1,7 +1,7 @@
 // Times the add-extension run (the real window on the in-memory toolkit, the real Linux file
-// layer) with its journal in a real state folder and without one, its undo, posix::Folder renames,
-// and mmv and the perl rename beside the bare renameat2 loop and the safe floor, in turns within
-// one run, on tmpfs and on the disk. Linux only; depends on no toolkit.
+// layer) with its journal in a real state folder and without one, its undo, posix::HeldFolder
+// renames, and mmv and the perl rename beside the bare renameat2 loop and the safe floor, in turns
+// within one run, on tmpfs and on the disk. Linux only; depends on no toolkit.
 #include <dirent.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -225,10 +225,10 @@ class AddExtWindow {
     Frm_Main& m_main = m_program.window;
 };
 
-// (b) posix::Folder, held once for all the folder's renames, from the program's texts.
+// (b) posix::HeldFolder, held once for all the folder's renames, from the program's texts.
 double timeHeldFolder(const BenchFolder& folder) {
     const auto start = std::chrono::steady_clock::now();
-    Folder held(folder.text());
+    HeldFolder held(folder.text());
     for (std::size_t i = 0; i < folder.oldTexts().size(); ++i) {
         held.rename(folder.oldTexts()[i], folder.newTexts()[i]);
     }
@@ -252,8 +252,8 @@ double timeFloor(const BenchFolder& folder) {
     return seconds(start);
 }
 
-// The same three calls per file that Folder::rename makes (a look at the old name, the rename, a
-// look at the new one), with nothing of the program around them: what the checks cost in the
+// The same three calls per file that HeldFolder::rename makes (a look at the old name, the rename,
+// a look at the new one), with nothing of the program around them: what the checks cost in the
 // kernel, apart from the program's own work.
 double timeCheckedFloor(const BenchFolder& folder) {
     const auto start = std::chrono::steady_clock::now();
@@ -418,7 +418,8 @@ int main(int argc, char** argv) {
     std::printf(
         "addext: the add-extension run in the window, journalled in a state folder on the same\n"
         "file system; nojrnl: the same run without a journal; undo: the undo of the journalled\n"
-        "run; folder: posix::Folder held once; floor: bare renameat2(RENAME_NOREPLACE); checked\n"
+        "run; folder: posix::HeldFolder held once; floor: bare renameat2(RENAME_NOREPLACE); "
+        "checked\n"
         "(the safe floor): fstatat + renameat2 + fstatat bare; mmv '*' '#1.bak' and\n"
         "rename 's/$/.bak/' NAMES..., spawn to exit.\n");
     try {

@@ -12,8 +12,8 @@
 #include "base/Texts.h"
 #include "platform/win32/Toolkit.h"
 #include "tests/TabOrder.h"
-#include "tests/e2e/Driver.h"
 #include "tests/win32/TempFolder.h"
+#include "tests/win32_e2e/Driver.h"
 #include "window/Controls.h"
 
 namespace tarvane {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/e2e/Driver.h"
+#include "tests/win32_e2e/Driver.h"
 
 namespace tarvane {
 namespace {
