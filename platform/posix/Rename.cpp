@@ -21,7 +21,7 @@
 
 #include "base/Failure.h"
 #include "base/InPlace.h"
-#include "platform/posix/Files.h"
+#include "platform/posix/KernelPath.h"
 #include "platform/posix/SystemFailure.h"
 
 namespace tarvane::posix {

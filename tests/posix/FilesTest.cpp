@@ -18,6 +18,7 @@
 
 #include "base/Failure.h"
 #include "platform/posix/Files.h"
+#include "platform/posix/KernelPath.h"
 #include "tests/Listing.h"
 #include "tests/posix/TempFolder.h"
 
