@@ -203,6 +203,19 @@ class Program : public GtkProgram {
 
     Text statusText() { return toolkit.text(lbl_State); }
 
+    // The widget that draws a control's text: the list's view inside its scroller, else the
+    // control's own widget.
+    Gtk::Widget& textWidget(ControlId id) {
+        if (id != Lst_Result) {
+            return widget(id);
+        }
+        Gtk::Widget* view = findByClass(widget(Lst_Result), "view");
+        if (view == nullptr) {
+            throw std::runtime_error("no list view");
+        }
+        return *view;
+    }
+
     // The rows as the list's model offers them to the widget, once every batch has reached it.
     ShownRows listModel() {
         Gtk::Widget* view = findByClass(widget(Lst_Result), "view");

@@ -40,12 +40,8 @@ TEST_F(GtkWindowInLocale, EveryCaptionKeepsItsFontSize) {
                  {lbl_State, 21}, {Label3, 21},     {Lst_Result, 19}};
     for (const auto& [id, pixels] : cases) {
         SCOPED_TRACE(kControls[id].name);
-        Gtk::Widget* widget = &program.widget(id);
-        if (id == Lst_Result) {
-            widget = findByClass(*widget, "view");
-            ASSERT_NE(widget, nullptr);
-        }
-        const Pango::FontDescription font = widget->get_pango_context()->get_font_description();
+        const Pango::FontDescription font =
+            program.textWidget(id).get_pango_context()->get_font_description();
         EXPECT_TRUE(font.get_family().raw().starts_with("微软雅黑,")) << font.get_family().raw();
         EXPECT_TRUE(font.get_size_is_absolute());
         EXPECT_NEAR(font.get_size(), pixels * PANGO_SCALE, 1);

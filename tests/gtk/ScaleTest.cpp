@@ -148,12 +148,8 @@ TEST_F(GtkWindowScale, FontsKeepTheirPointSizesAtTheDesktopsResolution) {
                  {Txt_Path, 15.75}, {lbl_State, 15.75},  {Lst_Result, 14.25}};
     for (const auto& [id, points] : cases) {
         SCOPED_TRACE(kControls[id].name);
-        Gtk::Widget* widget = &program.widget(id);
-        if (id == Lst_Result) {
-            widget = findByClass(*widget, "view");
-            ASSERT_NE(widget, nullptr);
-        }
-        const Pango::FontDescription font = widget->get_pango_context()->get_font_description();
+        const Pango::FontDescription font =
+            program.textWidget(id).get_pango_context()->get_font_description();
         EXPECT_TRUE(font.get_size_is_absolute());
         EXPECT_NEAR(font.get_size(), points * m_dpi / 72 * PANGO_SCALE, 1);
     }

@@ -42,6 +42,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Another program makes an empty file at `path`, or opens the one there.
+void createEmpty(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+    check(fd >= 0, "create " + path);
+    ::close(fd);
+}
+
 // Every entry under a folder by relative path: its kind, inode and size. A rename back keeps all
 // three; anything else that changed shows.
 std::map<std::string, std::string> treeOf(const std::string& root) {
@@ -166,18 +173,11 @@ TEST(JournalOverRealFolders, AnUndoStopsAtTheFileAnotherProgramChanged) {
         // removed may be given its inode number again, and then passes for it.)
         {"replaced by another file",
          [](const std::string& f) {
-             const int fd = ::open((f + "/saved").c_str(), O_CREAT | O_WRONLY, 0644);
-             check(fd >= 0, "create");
-             ::close(fd);
+             createEmpty(f + "/saved");
              check(::rename((f + "/saved").c_str(), (f + "/b c.txt.bak").c_str()) == 0, "rename");
          },
          texts::kNotTheRenamedFile},
-        {"its old name taken",
-         [](const std::string& f) {
-             const int fd = ::open((f + "/b c.txt").c_str(), O_CREAT | O_WRONLY, 0644);
-             check(fd >= 0, "create");
-             ::close(fd);
-         },
+        {"its old name taken", [](const std::string& f) { createEmpty(f + "/b c.txt"); },
          texts::kOldNameTaken},
     };
     for (const auto& c : cases) {
