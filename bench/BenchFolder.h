@@ -1,7 +1,7 @@
-// The Linux benchmarks' folders: the tests' temporary folder (tests/posix/TempFolder.h) holding
+// The Linux benchmarks' folders: a real temporary folder (tests/posix/TempFolder.h) holding
 // `count` empty files with camera-like names, in tmpfs where there is one, so that the figures
-// measure the program and the kernel's directory code, not a disk. Depends on the Linux test
-// support only.
+// measure the program and the kernel's directory code, not a disk. Depends on that folder and
+// base/Text only; nothing of a test framework.
 #pragma once
 
 #include <unistd.h>
@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <string>
 
+#include "base/Text.h"
 #include "tests/posix/TempFolder.h"
 
 namespace tarvane::bench {

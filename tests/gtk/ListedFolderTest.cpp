@@ -18,6 +18,7 @@
 
 #include "base/Texts.h"
 #include "tests/gtk/Driver.h"
+#include "tests/posix/CurrentFolder.h"
 #include "tests/posix/TempFolder.h"
 
 namespace tarvane::gtk::testing {

@@ -19,8 +19,12 @@
 #include "base/Failure.h"
 #include "platform/posix/Files.h"
 #include "platform/posix/KernelPath.h"
+#include "platform/posix/SystemFailure.h"
 #include "tests/Listing.h"
+#include "tests/posix/CurrentFolder.h"
+#include "tests/posix/ProgramText.h"
 #include "tests/posix/TempFolder.h"
+#include "tests/posix/Unprivileged.h"
 
 namespace tarvane::posix {
 namespace {

@@ -33,6 +33,9 @@
 #include "operations/JournalFormat.h"
 #include "platform/posix/Files.h"
 #include "platform/posix/StateStore.h"
+#include "platform/posix/SystemFailure.h"
+#include "tests/posix/CheckCall.h"
+#include "tests/posix/ProgramText.h"
 #include "tests/posix/TempFolder.h"
 
 extern char** environ;

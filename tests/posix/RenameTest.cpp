@@ -26,7 +26,12 @@
 #include "base/Failure.h"
 #include "base/InPlace.h"
 #include "platform/posix/Rename.h"
+#include "platform/posix/SystemFailure.h"
+#include "tests/posix/CheckCall.h"
+#include "tests/posix/CurrentFolder.h"
+#include "tests/posix/ProgramText.h"
 #include "tests/posix/TempFolder.h"
+#include "tests/posix/Unprivileged.h"
 
 namespace tarvane::posix {
 namespace {

@@ -14,6 +14,8 @@
 #include <string>
 
 #include "platform/posix/StateStore.h"
+#include "platform/posix/SystemFailure.h"
+#include "tests/posix/CheckCall.h"
 #include "tests/posix/TempFolder.h"
 
 namespace tarvane::posix {
