@@ -20,6 +20,7 @@
 #include "platform/posix/Files.h"
 #include "platform/posix/KernelPath.h"
 #include "platform/posix/SystemFailure.h"
+#include "tests/FailureOf.h"
 #include "tests/Listing.h"
 #include "tests/posix/CurrentFolder.h"
 #include "tests/posix/ProgramText.h"
@@ -41,18 +42,6 @@ int openDescriptors() {
         ++count;
     }
     return count;
-}
-
-// Runs `call` and returns the description of the Failure it throws; fails the test without one.
-template <class Call>
-Text failureOf(Call&& call) {
-    try {
-        call();
-    } catch (const Failure& failure) {
-        return failure.description();
-    }
-    ADD_FAILURE() << "no Failure";
-    return Text();
 }
 
 TEST(KernelPath, EncodesExactlyAndKeepsBackslashesAsTheByte5C) {
@@ -252,7 +241,7 @@ TEST_F(ListingTest, YieldsNoNameWhereThereIsNoFolderToList) {
         const int before = openDescriptors();
         EXPECT_EQ(files.startListing(folder, c.selection), Text());
         EXPECT_EQ(openDescriptors(), before);
-        failureOf([&] { files.nextName(); });
+        EXPECT_NE(failureOf([&] { files.nextName(); }), Text());
     }
 }
 
@@ -276,7 +265,7 @@ TEST_F(ListingTest, FailsWhereTheFolderTextCannotBeSearched) {
         EXPECT_EQ(failureOf([&] { files.startListing(c.folder, kSearch); }), c.description);
         // The failed start abandoned the old listing and holds nothing of its own.
         EXPECT_EQ(openDescriptors(), before);
-        failureOf([&] { files.nextName(); });
+        EXPECT_NE(failureOf([&] { files.nextName(); }), Text());
     }
 }
 
@@ -335,19 +324,19 @@ TEST_F(CursorTest, NextFailsOnceTheListingIsOverUntilANewStart) {
     EXPECT_EQ(listAll(files, folderA(), kSearch).size(), 3u);
     EXPECT_EQ(openDescriptors(), before);  // the end of the names released the folder
     EXPECT_EQ(failureOf([&] { files.nextName(); }), texts::kInvalidCallOrArgument);
-    failureOf([&] { files.nextName(); });
+    EXPECT_NE(failureOf([&] { files.nextName(); }), Text());
 
     EXPECT_EQ(listAll(files, folderA(), kSearch).size(), 3u);
 }
 
 TEST_F(CursorTest, EndReleasesTheFolderAndNextThenFails) {
-    failureOf([&] { files.nextName(); });  // nothing started yet
+    EXPECT_NE(failureOf([&] { files.nextName(); }), Text());  // nothing started yet
     const int before = openDescriptors();
     ASSERT_FALSE(files.startListing(folderA(), kSearch).empty());
     EXPECT_EQ(openDescriptors(), before + 1);
     files.endListing();
     EXPECT_EQ(openDescriptors(), before);
-    failureOf([&] { files.nextName(); });
+    EXPECT_NE(failureOf([&] { files.nextName(); }), Text());
     files.endListing();  // ending twice holds nothing either
 }
 
@@ -367,7 +356,7 @@ TEST_F(CursorTest, NewStartAbandonsTheListingUnderWay) {
     ASSERT_FALSE(files.startListing(folderA(), kSearch).empty());
     EXPECT_EQ(files.startListing(temp.text() + u"missing/", kSearch), Text());
     EXPECT_EQ(openDescriptors(), before);
-    failureOf([&] { files.nextName(); });
+    EXPECT_NE(failureOf([&] { files.nextName(); }), Text());
 }
 
 }  // namespace

@@ -27,6 +27,7 @@
 #include "base/InPlace.h"
 #include "platform/posix/Rename.h"
 #include "platform/posix/SystemFailure.h"
+#include "tests/FailureOf.h"
 #include "tests/posix/CheckCall.h"
 #include "tests/posix/CurrentFolder.h"
 #include "tests/posix/ProgramText.h"
@@ -91,17 +92,6 @@ ino_t inodeOf(const std::string& path) {
     struct stat info;
     check(::lstat(path.c_str(), &info) == 0, "lstat " + path);
     return info.st_ino;
-}
-
-// Runs `call` and returns the description of the Failure it throws, or the empty text.
-template <class Call>
-Text failureOf(Call&& call) {
-    try {
-        call();
-    } catch (const Failure& failure) {
-        return failure.description();
-    }
-    return Text();
 }
 
 // Every behaviour holds for each way of asking the kernel: renameat2, and the link fallback

@@ -172,7 +172,9 @@ std::string utf8(const Text& description) {
     }
 }
 
-Text failureOf(const Text& from, const Text& to) {
+// Renames where the rename must fail, and returns the failure's description; fails the test when
+// the rename goes through.
+Text renameFailure(const Text& from, const Text& to) {
     try {
         renameInPlace(from, to);
     } catch (const Failure& failure) {
@@ -209,7 +211,8 @@ TEST(Rename, NeverReplacesWhatHoldsTheNewName) {
         c.make(folder.at(L"b.txt"));
         const Snapshot before = snapshot(folder.path());
 
-        const Text description = failureOf(text(folder.at(L"a.txt")), text(folder.at(L"b.txt")));
+        const Text description =
+            renameFailure(text(folder.at(L"a.txt")), text(folder.at(L"b.txt")));
 
         EXPECT_FALSE(description.empty());
         EXPECT_NE(description, texts::kBadFileName) << "the system's message is expected";
@@ -219,7 +222,8 @@ TEST(Rename, NeverReplacesWhatHoldsTheNewName) {
 
 TEST(Rename, FailsWhenTheOldNameIsGone) {
     TempFolder folder;
-    EXPECT_FALSE(failureOf(text(folder.at(L"gone.txt")), text(folder.at(L"gone.txt.bak"))).empty());
+    EXPECT_FALSE(
+        renameFailure(text(folder.at(L"gone.txt")), text(folder.at(L"gone.txt.bak"))).empty());
     EXPECT_TRUE(snapshot(folder.path()).empty());
 }
 
@@ -318,7 +322,7 @@ TEST(Rename, FailsForAFileOpenWithoutDeleteSharingInAnotherProcess) {
                       (Snapshot{{L"a.txt.bak", {0, "mine"}}, {L"b.txt", {0, "other"}}}));
         } else {
             const Text description =
-                failureOf(text(folder.at(L"a.txt")), text(folder.at(L"a.txt.bak")));
+                renameFailure(text(folder.at(L"a.txt")), text(folder.at(L"a.txt.bak")));
             EXPECT_NE(description, texts::kBadFileName) << "the system's message is expected";
             EXPECT_EQ(snapshot(folder.path()), before);
         }
@@ -394,8 +398,9 @@ TEST(Rename, RefusesEveryExtensionThatLeavesTheFolderOrIsNoName) {
         EscapeFolder folder;
         const Snapshot before = folder.contents();
 
-        EXPECT_EQ(failureOf(folder.work() + u"\\a.txt", folder.work() + u"\\a.txt." + c.extension),
-                  texts::kBadFileName);
+        EXPECT_EQ(
+            renameFailure(folder.work() + u"\\a.txt", folder.work() + u"\\a.txt." + c.extension),
+            texts::kBadFileName);
         EXPECT_EQ(folder.contents(), before);
     }
 }
@@ -432,7 +437,7 @@ TEST(Rename, RefusesNewPathsThatNameAnotherFolderOrAnotherKindOfName) {
         EscapeFolder folder;
         const Snapshot before = folder.contents();
 
-        EXPECT_EQ(failureOf(c.from(folder), c.to(folder)), texts::kBadFileName);
+        EXPECT_EQ(renameFailure(c.from(folder), c.to(folder)), texts::kBadFileName);
         EXPECT_EQ(folder.contents(), before);
     }
 }
@@ -632,7 +637,7 @@ TEST(RenameFaults, EachCaseRenamesExactlyTheOneFileOrNothing) {
             expected.erase(key(c.from));
             EXPECT_EQ(snapshot(root.path()), expected);
         } else {
-            const Text description = failureOf(from, text(root.at(to)));
+            const Text description = renameFailure(from, text(root.at(to)));
             if (c.outcome == Outcome::Refused) {
                 EXPECT_EQ(description, texts::kBadFileName);
             } else {
@@ -653,7 +658,7 @@ TEST(RenameFaults, DISABLED_NeverReplacesAUnixLinkThatLeadsNowhere) {
     buildFaultTree(root);
     root.runUnixCommands("ln -s missing in/a.txt.bak");
 
-    EXPECT_NE(failureOf(text(root.at(L"in\\a.txt")), text(root.at(L"in\\a.txt.bak"))), Text());
+    EXPECT_NE(renameFailure(text(root.at(L"in\\a.txt")), text(root.at(L"in\\a.txt.bak"))), Text());
     EXPECT_NO_THROW(root.runUnixCommands("test -L in/a.txt.bak")) << "the link is gone";
 }
 
