@@ -6,7 +6,6 @@
 // fallback through the opened file; 2: the link fallback by name), the name's bytes, then a NUL
 // and the extension as UTF-16LE code units (any text a user can type, lone surrogates and NULs
 // included). Without the NUL, the extension is "bak".
-#include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
@@ -18,10 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
-#include <optional>
 #include <string>
-#include <vector>
 
 #include "base/Failure.h"
 #include "base/InPlace.h"
@@ -36,11 +32,8 @@ namespace {
 using tarvane::Text;
 
 [[noreturn]] void fail(const char* what, const std::string& detail) {
-    std::fprintf(stderr, "posix_rename_fuzz: %s: ", what);
-    for (unsigned char byte : detail) {
-        std::fprintf(stderr, byte >= 0x20 && byte < 0x7F ? "%c" : "\\x%02X", byte);
-    }
-    std::fprintf(stderr, "\n");
+    std::fprintf(stderr, "posix_rename_fuzz: %s: %s\n", what,
+                 tarvane::fuzz::escaped(detail).c_str());
     std::abort();
 }
 
@@ -62,49 +55,10 @@ void makeFolder(const std::string& path) {
     require(::mkdir(path.c_str(), 0755) == 0, "mkdir", path);
 }
 
-// Everything under `root` by relative path: kind, inode and contents (a link's target).
-using Tree = std::map<std::string, std::string>;
-
-void walk(const std::string& root, const std::string& relative, Tree& tree) {
-    const std::string path = relative.empty() ? root : root + "/" + relative;
-    DIR* folder = ::opendir(path.c_str());
-    require(folder != nullptr, "opendir", path);
-    std::vector<std::string> folders;
-    while (const dirent* entry = ::readdir(folder)) {
-        const std::string name = entry->d_name;
-        if (name == "." || name == "..") {
-            continue;
-        }
-        const std::string key = relative.empty() ? name : relative + "/" + name;
-        struct stat info;
-        require(::lstat((root + "/" + key).c_str(), &info) == 0, "lstat", key);
-        std::string value = std::to_string(info.st_ino) + ":";
-        if (S_ISDIR(info.st_mode)) {
-            value += "folder";
-            folders.push_back(key);
-        } else if (S_ISLNK(info.st_mode)) {
-            char target[PATH_MAX];
-            const ssize_t size = ::readlink((root + "/" + key).c_str(), target, sizeof target);
-            require(size >= 0, "readlink", key);
-            value += "link:" + std::string(target, static_cast<std::size_t>(size));
-        } else {
-            const std::optional<std::string> bytes = tarvane::fuzz::readFile(root + "/" + key);
-            require(bytes.has_value(), "open", root + "/" + key);
-            value += "file:" + *bytes;
-        }
-        tree[key] = value;
-    }
-    ::closedir(folder);
-    for (const std::string& key : folders) {
-        walk(root, key, tree);
-    }
-}
-
-Tree snapshot(const std::string& root) {
-    Tree tree;
-    walk(root, std::string(), tree);
-    return tree;
-}
+// Everything under a folder by relative path: kind, device and inode, and contents (a link's
+// target).
+using tarvane::fuzz::Tree;
+using tarvane::fuzz::treeUnder;
 
 // The folder all runs share, made once (the tests' temporary folder, removed at exit); each run
 // fills it afresh and empties it again.
@@ -161,7 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     makeFolder(in + "/sub");
     makeFile(in + "/sub/inner", "inner");
     require(::symlink("other.txt", (in + "/link").c_str()) == 0, "symlink");
-    const Tree before = snapshot(base);
+    const Tree before = treeUnder(base);
 
     // The entry as the search makes it: the path box's text, ending in "/", and the name as the
     // listing yields it.
@@ -214,7 +168,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         expected["in/" + newName] = expected["in/" + name];
         expected.erase("in/" + name);
     }
-    const Tree after = snapshot(base);
+    const Tree after = treeUnder(base);
     errno = 0;
     require(renamed == mustRename, renamed ? "renamed, but should have failed" : "not renamed",
             name + " -> " + newName);

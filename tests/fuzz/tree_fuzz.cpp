@@ -12,7 +12,6 @@
 // to the first rename that cannot succeed. Outside those runs nothing in the tree changes. A
 // search with no other action run inside it lists exactly its folder's files. Searches run only
 // over folder texts of the tree: the empty path box would list "/", the machine's own files.
-#include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <stdio.h>
@@ -27,7 +26,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
-#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -52,19 +50,7 @@ using namespace tarvane;
 constexpr int kMaxActions = 32;
 constexpr int kMaxDepth = 3;
 
-std::string escaped(const std::string& bytes) {
-    std::string out;
-    for (unsigned char byte : bytes) {
-        if (byte >= 0x20 && byte < 0x7F) {
-            out += static_cast<char>(byte);
-        } else {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02X", byte);
-            out += hex;
-        }
-    }
-    return out;
-}
+using fuzz::escaped;
 
 std::string escaped(TextView text) {
     std::string out;
@@ -92,66 +78,19 @@ void require(bool ok, const char* what, const std::string& path) {
     }
 }
 
-// One entry of the tree as the checks compare it: its kind, the object it is (device and
-// inode), and what it holds (a file's bytes, a link's target).
-struct Node {
-    char kind = 'f';
-    dev_t device = 0;
-    ino_t inode = 0;
-    std::string data;
-    bool operator==(const Node&) const = default;
-};
-
-// Everything under the base folder by relative path ("" is the base folder itself).
-using Tree = std::map<std::string, Node>;
+using fuzz::Node;
+using fuzz::Tree;
 
 std::string joined(const std::string& folder, const std::string& name) {
     return folder.empty() ? name : folder + "/" + name;
 }
 
-void walk(const std::string& base, const std::string& relative, Tree& tree) {
-    const std::string path = relative.empty() ? base : base + "/" + relative;
-    DIR* folder = ::opendir(path.c_str());
-    require(folder != nullptr, "opendir", path);
-    std::vector<std::string> folders;
-    while (const dirent* entry = ::readdir(folder)) {
-        const std::string name = entry->d_name;
-        if (name == "." || name == "..") {
-            continue;
-        }
-        const std::string key = joined(relative, name);
-        const std::string full = base + "/" + key;
-        struct stat info;
-        require(::lstat(full.c_str(), &info) == 0, "lstat", full);
-        Node node{'f', info.st_dev, info.st_ino, {}};
-        if (S_ISDIR(info.st_mode)) {
-            node.kind = 'd';
-            folders.push_back(key);
-        } else if (S_ISLNK(info.st_mode)) {
-            node.kind = 'l';
-            char target[PATH_MAX];
-            const ssize_t size = ::readlink(full.c_str(), target, sizeof target);
-            require(size >= 0, "readlink", full);
-            node.data.assign(target, static_cast<std::size_t>(size));
-        } else {
-            std::optional<std::string> bytes = tarvane::fuzz::readFile(full);
-            require(bytes.has_value(), "open", full);
-            node.data = std::move(*bytes);
-        }
-        tree[key] = std::move(node);
-    }
-    ::closedir(folder);
-    for (const std::string& key : folders) {
-        walk(base, key, tree);
-    }
-}
-
+// Everything under the base folder by relative path ("" is the base folder itself).
 Tree snapshot(const std::string& base) {
-    Tree tree;
     struct stat info;
     require(::stat(base.c_str(), &info) == 0, "stat", base);
+    Tree tree = fuzz::treeUnder(base);
     tree[""] = Node{'d', info.st_dev, info.st_ino, {}};
-    walk(base, std::string(), tree);
     return tree;
 }
 
