@@ -43,7 +43,12 @@ constexpr std::size_t kRecordCrcAt = 44;
 constexpr std::uint32_t kNanosecondsPerSecond = 1'000'000'000;
 // Bounds a foreign header must keep before anything is allocated for it.
 constexpr std::uint64_t kMaxPlanBytes = std::uint64_t{1} << 40;
-constexpr std::uint64_t kFixedPlanBytes = 4 + 16 + 4;
+// The plan's bytes besides its texts' units: the folder's length and identity (from version 3
+// with its birth time), the extension's length.
+constexpr std::uint32_t kFolderBirthVersion = 3;
+constexpr std::uint64_t fixedPlanBytes(std::uint32_t version) {
+    return 4 + 16 + (version >= kFolderBirthVersion ? 12 : 0) + 4;
+}
 
 // Little-endian numbers; a plain copy where the machine is little-endian itself.
 template <class Number>
@@ -125,14 +130,8 @@ class PlanReader {
   public:
     explicit PlanReader(std::span<const std::byte> bytes) : m_bytes(bytes) {}
 
-    bool u64(std::uint64_t& value) {
-        if (m_bytes.size() - m_at < 8) {
-            return false;
-        }
-        value = get64(m_bytes.data() + m_at);
-        m_at += 8;
-        return true;
-    }
+    bool u64(std::uint64_t& value) { return number(value); }
+    bool u32(std::uint32_t& value) { return number(value); }
     // A text's length and units, appended to `into`.
     bool text(Text& into) {
         if (m_bytes.size() - m_at < 4) {
@@ -160,6 +159,16 @@ class PlanReader {
     bool atEnd() const { return m_at == m_bytes.size(); }
 
   private:
+    template <class Number>
+    bool number(Number& value) {
+        if (m_bytes.size() - m_at < sizeof value) {
+            return false;
+        }
+        value = get<Number>(m_bytes.data() + m_at);
+        m_at += sizeof value;
+        return true;
+    }
+
     std::span<const std::byte> m_bytes;
     std::size_t m_at = 0;
 };
@@ -236,7 +245,8 @@ std::uint64_t Layout::fileBytes() const {
 }
 
 Layout layoutOf(const Plan& plan, std::uint32_t version) {
-    std::uint64_t bytes = kFixedPlanBytes + 2 * (plan.folder.size() + plan.extension.size());
+    std::uint64_t bytes =
+        fixedPlanBytes(version) + 2 * (plan.folder.size() + plan.extension.size());
     for (std::size_t i = 0; i < plan.names.size(); ++i) {
         bytes += 4 + 2 * plan.names[i].size();
     }
@@ -250,7 +260,13 @@ std::vector<std::byte> encodeStart(const Plan& plan, std::uint32_t version) {
     at = putText(at, plan.folder);
     put64(at, plan.folderIdentity.volume);
     put64(at + 8, plan.folderIdentity.object);
-    at = putText(at + 16, plan.extension);
+    at += 16;
+    if (version >= kFolderBirthVersion) {
+        put64(at, static_cast<std::uint64_t>(plan.folderIdentity.birthSeconds));
+        put32(at + 8, plan.folderIdentity.birthNanoseconds);
+        at += 12;
+    }
+    at = putText(at, plan.extension);
     for (std::size_t i = 0; i < plan.names.size(); ++i) {
         at = putText(at, plan.names[i]);
     }
@@ -326,7 +342,7 @@ std::optional<Layout> readHeader(std::span<const std::byte> file) {
     Layout layout{get32(header + 12), get64(header + 16), get32(header + 24), version};
     // Every name takes at least its length.
     if (layout.planBytes > kMaxPlanBytes ||
-        layout.planBytes < kFixedPlanBytes + 4 * std::uint64_t{layout.entries}) {
+        layout.planBytes < fixedPlanBytes(version) + 4 * std::uint64_t{layout.entries}) {
         return std::nullopt;
     }
     return layout;
@@ -377,7 +393,18 @@ std::optional<Plan> readPlan(std::span<const std::byte> file, const Layout& layo
     PlanReader reader(bytes);
     Plan plan;
     if (!reader.text(plan.folder) || !reader.u64(plan.folderIdentity.volume) ||
-        !reader.u64(plan.folderIdentity.object) || !reader.text(plan.extension)) {
+        !reader.u64(plan.folderIdentity.object)) {
+        return std::nullopt;
+    }
+    if (layout.version >= kFolderBirthVersion) {
+        std::uint64_t seconds = 0;
+        if (!reader.u64(seconds) || !reader.u32(plan.folderIdentity.birthNanoseconds) ||
+            plan.folderIdentity.birthNanoseconds >= kNanosecondsPerSecond) {
+            return std::nullopt;
+        }
+        plan.folderIdentity.birthSeconds = static_cast<std::int64_t>(seconds);
+    }
+    if (!reader.text(plan.extension)) {
         return std::nullopt;
     }
     plan.names.reserve(layout.entries, static_cast<std::size_t>(layout.planBytes / 2));

@@ -14,8 +14,9 @@
 
 namespace tarvane::journal {
 
-// The version written. Version 1 files, whose records hold no birth time, are read as well.
-inline constexpr std::uint32_t kVersion = 2;
+// The version written. Version 1 files, whose records hold no birth time, and version 2 files,
+// whose plan holds no birth time of the folder, are read as well.
+inline constexpr std::uint32_t kVersion = 3;
 inline constexpr std::uint32_t kFirstVersion = 1;
 inline constexpr std::size_t kHeaderBytes = 64;
 inline constexpr std::size_t kRunEndAt = 64;

@@ -144,8 +144,9 @@ void runUndo(WindowOps& window, Files& files, Journal& journal) {
         // new run over the list renames them again.
         const ListingRecord listed = window.listingRecord();
         WindowOps* const listedWindow =
-            listed.folder == plan.folder && listed.identity == plan.folderIdentity ? &window
-                                                                                   : nullptr;
+            listed.folder == plan.folder && sameFolder(listed.identity, plan.folderIdentity)
+                ? &window
+                : nullptr;
         const long long given = Undo(*folder, *run, listedWindow).giveBack();
         showStatus(window, Text(texts::kUndoDonePrefix) + decimal(given) + texts::kUndoDoneSuffix);
     } catch (...) {

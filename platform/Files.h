@@ -26,14 +26,37 @@ constexpr bool admits(unsigned flags, unsigned selection) {
 }
 }  // namespace attributes
 
-// Which folder a listing opened, as the system tells folders apart: the device or volume, and
-// the folder's own number on it (Linux: st_dev and st_ino; Windows: the volume serial number
-// and the file ID).
+// Which folder a listing opened, as the system tells folders apart: the device or volume, the
+// folder's own number on it (Linux: st_dev and st_ino; Windows: the volume serial number and the
+// file ID), and its birth time where the system gives one (Linux: stx_btime; Windows: the
+// creation time), since a folder removed and made again under the same name may be given the
+// same number (ext4 does so at once). A birth time of 0 s 0 ns is unknown.
 struct FolderIdentity {
     std::uint64_t volume = 0;
     std::uint64_t object = 0;
+    std::int64_t birthSeconds = 0;
+    std::uint32_t birthNanoseconds = 0;
+    bool birthKnown() const { return birthSeconds != 0 || birthNanoseconds != 0; }
+    // Every part equal; whether two identities name one folder is sameFolder's question.
     bool operator==(const FolderIdentity&) const = default;
 };
+
+// Whether two identities name the same folder: the same volume and number, and the same birth
+// time when both know one (an identity recorded without one, by a file system without birth
+// times or an older journal, tells folders apart by volume and number alone).
+template <class Identity>
+bool sameObject(const Identity& a, const Identity& b) {
+    return a.volume == b.volume && a.object == b.object &&
+           (!a.birthKnown() || !b.birthKnown() ||
+            (a.birthSeconds == b.birthSeconds && a.birthNanoseconds == b.birthNanoseconds));
+}
+inline bool sameFolder(const FolderIdentity& a, const FolderIdentity& b) {
+    return sameObject(a, b);
+}
+inline bool sameFolder(const std::optional<FolderIdentity>& a,
+                       const std::optional<FolderIdentity>& b) {
+    return a.has_value() == b.has_value() && (!a || sameFolder(*a, *b));
+}
 
 // Which file an entry is, as the system tells files apart: the device or volume and the file's
 // own number on it (Linux: st_dev and st_ino; Windows: the volume serial number and the file
@@ -54,9 +77,7 @@ struct FileIdentity {
 // Whether two identities name the same file: the same volume and number, and the same birth
 // time when both know one (a file system without birth times tells files apart as before).
 inline bool sameFile(const FileIdentity& a, const FileIdentity& b) {
-    return a.volume == b.volume && a.object == b.object &&
-           (!a.birthKnown() || !b.birthKnown() ||
-            (a.birthSeconds == b.birthSeconds && a.birthNanoseconds == b.birthNanoseconds));
+    return sameObject(a, b);
 }
 inline bool sameFile(const std::optional<FileIdentity>& a, const std::optional<FileIdentity>& b) {
     return a.has_value() == b.has_value() && (!a || sameFile(*a, *b));

@@ -43,8 +43,21 @@ void Files::addFolder(Text folderText, std::vector<File> entries) {
         }
     }
     const std::uint64_t id = m_nextId++;
-    m_folders[id] = Folder{id, std::move(entries)};
+    m_folders[id] = Folder{id, std::move(entries), id, static_cast<std::int64_t>(id)};
     m_texts[std::move(folderText)] = id;
+}
+
+void Files::remakeFolder(TextView folderText, std::vector<File> entries) {
+    const Folder* removed = folderAt(folderText);
+    const std::uint64_t number = removed == nullptr ? 0 : removed->number;
+    addFolder(Text(folderText), std::move(entries));
+    if (number != 0) {
+        m_folders.at(m_texts.find(folderText)->second).number = number;
+    }
+}
+
+FolderIdentity Files::identityOf(const Folder& folder) {
+    return {kVolume, folder.number, folder.birth, 0};
 }
 
 void Files::exchangeFolders(TextView first, TextView second) {
@@ -81,8 +94,7 @@ Text Files::startListing(TextView folder, unsigned selection) {
         throw Failure(texts::kBadFileName);
     }
     const Folder* listed = folderAt(folder);
-    m_listed =
-        listed == nullptr ? std::nullopt : std::optional(FolderIdentity{kVolume, listed->id});
+    m_listed = listed == nullptr ? std::nullopt : std::optional(identityOf(*listed));
     m_cursor = Cursor{listed == nullptr ? std::vector<File>{} : listed->entries, 0, selection};
     return advance();
 }
@@ -120,7 +132,7 @@ std::unique_ptr<tarvane::HeldFolder> Files::holdFolder(TextView folder,
     if (named == nullptr) {
         throw Failure(kFileNotFound);
     }
-    if (FolderIdentity{kVolume, named->id} != identity) {
+    if (!sameFolder(identityOf(*named), identity)) {
         throw Failure(texts::kFolderReplaced);
     }
     return std::make_unique<HeldFolder>(*this, named->id, Text(folder));

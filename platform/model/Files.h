@@ -55,6 +55,10 @@ class Files final : public tarvane::Files {
     void addFolder(Text folderText, std::vector<File> entries);
     // Another program exchanges the folders the two texts name (each text may name none).
     void exchangeFolders(TextView first, TextView second);
+    // Another program removes the folder the text names and makes a new one there with these
+    // entries, which the system gives the removed folder's number and a birth time of its own:
+    // what ext4 makes of a folder removed and made again. A held folder keeps the old one.
+    void remakeFolder(TextView folderText, std::vector<File> entries);
 
     Text startListing(TextView folder, unsigned selection) override;
     Text nextName() override;
@@ -94,7 +98,12 @@ class Files final : public tarvane::Files {
     struct Folder {
         std::uint64_t id = 0;
         std::vector<File> entries;
+        // The number and birth time the system tells it by: its id and a birth of its own,
+        // unless it was made again under a removed folder's number.
+        std::uint64_t number = 0;
+        std::int64_t birth = 0;
     };
+    static FolderIdentity identityOf(const Folder& folder);
     struct Cursor {
         std::vector<File> entries;
         std::size_t next = 0;

@@ -47,14 +47,12 @@ Text Files::startListing(TextView folder, unsigned selection) {
     }
     m_directory = Directory(stream);
     // The folder the stream reads, as the kernel tells it: the one a later run must find.
-    struct stat status;
-    if (::fstat(::dirfd(stream), &status) != 0) {
-        const int error = errno;
+    try {
+        m_listed = folderIdentityOf(::dirfd(stream));
+    } catch (...) {
         m_directory.close();
-        throwSystemFailure(error);
+        throw;
     }
-    m_listed = FolderIdentity{static_cast<std::uint64_t>(status.st_dev),
-                              static_cast<std::uint64_t>(status.st_ino)};
     m_selection = selection;
     return advance();
 }
@@ -69,7 +67,7 @@ Text Files::nextName() {
 std::unique_ptr<tarvane::HeldFolder> Files::holdFolder(TextView folder,
                                                        const FolderIdentity& identity) {
     auto held = std::make_unique<HeldFolder>(folder);
-    if (held->identity() != identity) {
+    if (!sameFolder(held->identity(), identity)) {
         throw Failure(texts::kFolderReplaced);
     }
     return held;

@@ -273,6 +273,15 @@ class CheckedEntry {
 
 }  // namespace
 
+FolderIdentity folderIdentityOf(int folder) {
+    struct statx status;
+    if (::statx(folder, "", AT_EMPTY_PATH | kNoFollow, kIdentityFields, &status) != 0) {
+        throwSystemFailure(errno);
+    }
+    const FileIdentity object = identityOf(status).file;
+    return {object.volume, object.object, object.birthSeconds, object.birthNanoseconds};
+}
+
 HeldFolder::HeldFolder(TextView folder, RenameStrategy start) : m_start(start) {
     // The kernel resolves the text as the listing's opendir did: links followed, empty parts,
     // "." and ".." taken as the file system has them, relative to the current folder.
@@ -281,14 +290,12 @@ HeldFolder::HeldFolder(TextView folder, RenameStrategy start) : m_start(start) {
     if (m_fd < 0) {
         throwSystemFailure(errno);
     }
-    struct stat status;
-    if (::fstat(m_fd, &status) != 0) {
-        const int error = errno;
+    try {
+        m_identity = folderIdentityOf(m_fd);
+    } catch (...) {
         ::close(m_fd);
-        throwSystemFailure(error);
+        throw;
     }
-    m_identity = {static_cast<std::uint64_t>(status.st_dev),
-                  static_cast<std::uint64_t>(status.st_ino)};
 }
 
 HeldFolder::~HeldFolder() {

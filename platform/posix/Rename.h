@@ -17,6 +17,10 @@ namespace tarvane::posix {
 // Starting at either link lets the fallback be exercised on any file system.
 enum class RenameStrategy { kNoReplace, kLinkThenUnlink, kLinkByName };
 
+// The identity of the folder the descriptor `folder` holds: device, inode and, where the file
+// system keeps one, birth time. Throws Failure (the system's message) when it cannot be read.
+FolderIdentity folderIdentityOf(int folder);
+
 // A folder held open (O_PATH) from the moment it is made: every rename resolves its names in
 // the folder the descriptor holds, wherever that folder is moved, whatever takes its path.
 class HeldFolder final : public tarvane::HeldFolder {

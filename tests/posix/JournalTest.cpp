@@ -95,8 +95,14 @@ struct Program {
     explicit Program(const std::string& stateFolder) : state(stateFolder) { main.start(); }
 
     void addExtension(const std::string& folder, TextView extension) {
+        search(folder);
+        start(extension);
+    }
+    void search(const std::string& folder) {
         toolkit.type(Txt_Path, programText(folder));
         toolkit.click(Btn_Search);
+    }
+    void start(TextView extension) {
         toolkit.click(Opt_AddExt);
         toolkit.type(Txt_Ext, extension);
         toolkit.click(Btn_Start);
@@ -284,6 +290,72 @@ TEST(JournalOverRealFolders, AFolderMovedAwayOrExchangedIsRefusedWithNothingTouc
             statusOf(undoFailed(exchange ? Text(texts::kFolderReplaced) : systemMessage(ENOENT),
                                 programText(root.at("photos/")))));
         EXPECT_EQ(treeOf(root.path()), changed);
+    }
+}
+
+// Removes the folder and makes it again, until the file system gives the new folder the removed
+// one's inode number (ext4 does so at once), with empty files of `names` in it. False when it
+// never does; the folders it gave other numbers are kept in `aside`.
+bool remakeUnderItsNumber(const TempFolder& root, const std::string& folder,
+                          const std::vector<std::string>& names) {
+    struct stat info;
+    check(::lstat(root.at(folder).c_str(), &info) == 0, "lstat");
+    const ino_t inode = info.st_ino;
+    root.folder("aside");
+    std::filesystem::remove_all(root.at(folder));
+    bool reused = false;
+    for (int attempt = 0; attempt < 200 && !reused; ++attempt) {
+        root.folder(folder);
+        check(::lstat(root.at(folder).c_str(), &info) == 0, "lstat");
+        reused = info.st_ino == inode;
+        if (!reused) {
+            check(::rename(root.at(folder).c_str(),
+                           root.at("aside/" + std::to_string(attempt)).c_str()) == 0,
+                  "rename");
+        }
+    }
+    if (!reused) {
+        return false;
+    }
+    for (const std::string& name : names) {
+        root.file(folder + "/" + name, "another program's " + name);
+    }
+    return true;
+}
+
+// The listed or renamed folder removed and made again under its text with the same names, and
+// given its inode number: none of its files was listed or renamed, neither the run nor the undo
+// renames any of them.
+TEST(JournalOverRealFolders, AFolderMadeAgainUnderTheSameInodeNumberIsRefused) {
+    for (const bool undo : {false, true}) {
+        SCOPED_TRACE(undo ? "the undo after the run" : "the run after the search");
+        TempFolder root;
+        fillFolder(root, "photos");
+        Program program(root.at("state"));
+        program.search(root.at("photos"));
+        if (undo) {
+            program.start(u"bak");
+            ASSERT_EQ(program.status(), texts::kOperationDone);
+        }
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(root.at("photos"))) {
+            names.push_back(entry.path().filename().string());
+        }
+        if (!remakeUnderItsNumber(root, "photos", names)) {
+            GTEST_SKIP() << "this file system gave no new folder the removed folder's inode number";
+        }
+        const auto changed = treeOf(root.at("photos"));
+        if (undo) {
+            program.undo();
+            EXPECT_EQ(
+                statusOf(program.status()),
+                statusOf(undoFailed(texts::kFolderReplaced, programText(root.at("photos/")))));
+        } else {
+            program.start(u"bak");
+            EXPECT_EQ(program.status(), texts::kOperationFailed);
+        }
+        EXPECT_EQ(treeOf(root.at("photos")), changed)
+            << differences(treeOf(root.at("photos")), changed);
     }
 }
 

@@ -221,6 +221,20 @@ TEST_F(AddExt, AFolderReplacedAtTheListedTextRenamesNothing) {
     EXPECT_EQ(files.heldFolders(), 0);
 }
 
+// The listed folder removed and made again under the same text with the same names, which the
+// system gives the removed folder's number (as ext4 does): none of its files was listed.
+TEST_F(AddExt, AFolderMadeAgainUnderTheListedFoldersNumberRenamesNothing) {
+    searchFive();
+    files.remakeFolder(u"C:\\Five\\", plainFiles({u"1.txt", u"2.txt", u"3.txt"}));
+    const auto before = statusHistory().size();
+    run(u"bak");
+    EXPECT_EQ(statusSince(before),
+              (std::vector<Text>{texts::kPleaseWait, texts::kOperationFailed}));
+    EXPECT_TRUE(files.renames().empty());
+    EXPECT_EQ(files.names(u"C:\\Five\\"), (std::vector<Text>{u"1.txt", u"2.txt", u"3.txt"}));
+    EXPECT_EQ(files.heldFolders(), 0);
+}
+
 TEST_F(AddExt, AnEntryThatNoLongerReadsAsTheListedFolderAndOneNameIsARefusedRename) {
     const struct {
         const char* what;

@@ -1,4 +1,5 @@
-// The journal's bytes, of the version written and of version 1 (records without a birth time):
+// The journal's bytes, of the version written, of version 2 (no birth time of the folder) and of
+// version 1 (no birth time at all):
 // every name and identity round-trips exactly, a file cut short anywhere reads up to its last
 // whole part, every flipped bit is caught where it falls, and a slot counts only at its own place.
 #include <gtest/gtest.h>
@@ -10,8 +11,12 @@
 namespace tarvane::journal {
 namespace {
 
+// A plan whose folder has a birth time before 1970.
 Plan samplePlan() {
-    Plan plan{Text(u"C:\\A\0B\\", 7), {~std::uint64_t{0}, 0x0102030405060708u}, u"b\xD800k", {}};
+    Plan plan{Text(u"C:\\A\0B\\", 7),
+              {~std::uint64_t{0}, 0x0102030405060708u, -1'234'567, 999'999'999u},
+              u"b\xD800k",
+              {}};
     for (const Text& name : {Text(), Text(u"a"), Text(u"\0x", 2), Text(u"\xDFFF\xD800"),
                              Text(u"\xDC80\xDCFF"), Text(u"照片.jpg"), Text(255, u'z')}) {
         plan.names.add(name);
@@ -27,6 +32,15 @@ FileIdentity identityOf(std::uint32_t index, std::uint32_t version = kVersion) {
         identity.birthNanoseconds = index == 1 ? 999'999'999u : 1000u * index;
     }
     return identity;
+}
+
+// The plan as a version reads it back: before version 3 without the folder's birth time.
+Plan planAsRead(Plan plan, std::uint32_t version) {
+    if (version < 3) {
+        plan.folderIdentity.birthSeconds = 0;
+        plan.folderIdentity.birthNanoseconds = 0;
+    }
+    return plan;
 }
 
 class JournalFormat : public testing::TestWithParam<std::uint32_t> {
@@ -66,7 +80,7 @@ TEST_P(JournalFormat, EveryNameAndIdentityRoundTripsExactly) {
     const std::optional<Contents> read = readJournal(bytes);
     ASSERT_TRUE(read.has_value());
     EXPECT_EQ(read->layout.version, version());
-    EXPECT_EQ(read->plan, plan);
+    EXPECT_EQ(read->plan, planAsRead(plan, version()));
     EXPECT_EQ(read->plan.names[2], Text(u"\0x", 2));
     EXPECT_EQ(read->plan.names[6].size(), 255u);
     for (std::uint32_t i = 0; i < 7; ++i) {
@@ -114,7 +128,7 @@ TEST_P(JournalFormat, AFileCutShortAnywhereReadsUpToItsLastWholePart) {
             continue;
         }
         ASSERT_TRUE(read.has_value());
-        EXPECT_EQ(read->plan, plan);
+        EXPECT_EQ(read->plan, planAsRead(plan, version()));
         EXPECT_FALSE(read->end.has_value());
         for (std::uint32_t i = 0; i < 7; ++i) {
             const bool wholeSlot = layout.recordsAt() + (i + 1) * layout.recordBytes() <= size;
@@ -161,7 +175,7 @@ TEST_P(JournalFormat, EveryFlippedBitIsCaughtInThePartItFallsIn) {
                 continue;
             }
             ASSERT_TRUE(read.has_value());
-            EXPECT_EQ(read->plan, plan);
+            EXPECT_EQ(read->plan, planAsRead(plan, version()));
             EXPECT_EQ(read->end.has_value(), part != Part::RunEnd);
             EXPECT_EQ(read->undoEnded, part != Part::UndoEnd);
             for (std::size_t i = 0; i < 7; ++i) {
@@ -224,9 +238,23 @@ TEST_P(JournalFormat, AForeignOrNewerFileIsRefused) {
     EXPECT_FALSE(readJournal({}).has_value());
 }
 
+// A plan whose folder's birth time is no time (nanoseconds past a second) is no plan, though its
+// CRC is right for it.
+TEST(JournalFormatBirthTimes, APlanWithAnImpossibleFolderBirthIsNoPlan) {
+    Plan plan = samplePlan();
+    plan.folderIdentity.birthNanoseconds = 1'000'000'000u;
+    std::vector<std::byte> bytes = encodeStart(plan);
+    bytes.resize(static_cast<std::size_t>(layoutOf(plan).fileBytes()));
+    EXPECT_FALSE(readJournal(bytes).has_value());
+    plan.folderIdentity.birthNanoseconds = 999'999'999u;
+    bytes = encodeStart(plan);
+    bytes.resize(static_cast<std::size_t>(layoutOf(plan).fileBytes()));
+    EXPECT_TRUE(readJournal(bytes).has_value());
+}
+
 // A record of the version written whose birth time is no time (nanoseconds past a second), its
 // CRC made right, or a version 1 record in its slot: neither is a record.
-TEST(JournalFormatVersion2, ARecordWithAnImpossibleBirthOrOfVersion1IsNoRecord) {
+TEST(JournalFormatBirthTimes, ARecordWithAnImpossibleBirthOrOfVersion1IsNoRecord) {
     const Plan plan = samplePlan();
     const Layout layout = layoutOf(plan);
     std::vector<std::byte> bytes = fileOf(plan, 3, std::nullopt);
@@ -253,7 +281,7 @@ TEST(JournalChecksum, Crc32cIsTheCastagnoliChecksum) {
     EXPECT_EQ(crc32c(bytes.subspan(4), crc32c(bytes.first(4))), 0xE3069283u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Versions, JournalFormat, testing::Values(kFirstVersion, kVersion),
+INSTANTIATE_TEST_SUITE_P(Versions, JournalFormat, testing::Values(kFirstVersion, 2u, kVersion),
                          [](const testing::TestParamInfo<std::uint32_t>& info) {
                              return "Version" + std::to_string(info.param);
                          });

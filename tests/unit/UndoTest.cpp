@@ -324,6 +324,23 @@ TEST_F(Undo, AFolderNoLongerAtItsTextIsRefusedWithNothingTouched) {
     }
 }
 
+// The run's folder removed and made again under its text, holding files of the renamed names,
+// and given the removed folder's number (as ext4 does): none of them was renamed by the run.
+TEST_F(Undo, AFolderMadeAgainUnderTheRunsFoldersNumberIsRefusedWithNothingTouched) {
+    JournalWindow window(machine);
+    window.addExtension(u"C:\\Photos", u"bak");
+    ASSERT_EQ(window.status(), texts::kOperationDone);
+    std::vector<model::File> others;
+    for (const Text& name : machine.files.names(kPhotos)) {
+        others.push_back({name});
+    }
+    machine.files.remakeFolder(kPhotos, others);
+    const Tree changed = tree();
+    window.undo();
+    EXPECT_EQ(window.status(), undoFailed(texts::kFolderReplaced, kPhotos));
+    EXPECT_EQ(tree(), changed);
+}
+
 TEST_F(Undo, NamesOfEveryKindGoBackExactly) {
     // Names a Linux folder may hold: "\" and stray bytes kept as U+DC80 + byte.
     Machine linux(u'/');
