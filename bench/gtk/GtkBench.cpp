@@ -191,8 +191,8 @@ class RawWindow {
         });
         factory->signal_bind().connect([](const Glib::RefPtr<Gtk::ListItem>& row) {
             auto* label = dynamic_cast<Gtk::Label*>(row->get_child());
-            GObject* item = row->get_item()->gobj();
-            label->set_text(gtk_string_object_get_string(GTK_STRING_OBJECT(item)));
+            label->set_text(
+                std::dynamic_pointer_cast<Gtk::StringObject>(row->get_item())->get_string());
         });
         m_view = Gtk::make_managed<Gtk::ListView>(Gtk::SingleSelection::create(m_model), factory);
         auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
