@@ -14,6 +14,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/GtkProgram.h"
@@ -129,7 +130,7 @@ struct Box {
 // read for its string.
 class ShownRows {
   public:
-    explicit ShownRows(GListModel* model) : m_model(Glib::wrap(model, true)) {}
+    explicit ShownRows(Glib::RefPtr<Gio::ListModel> model) : m_model(std::move(model)) {}
 
     guint get_n_items() const { return m_model->get_n_items(); }
     std::string get_string(guint position) const {
@@ -231,7 +232,7 @@ class Program : public GtkProgram {
             throw std::runtime_error("no list view");
         }
         auto selection = std::dynamic_pointer_cast<Gtk::SingleSelection>(list->get_model());
-        return ShownRows(gtk_single_selection_get_model(selection->gobj()));
+        return ShownRows(selection->get_model());
     }
 };
 
