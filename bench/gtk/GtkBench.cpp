@@ -612,6 +612,8 @@ void benchAddExt(int count) {
 // window mapped (the toolkit made, the window built from the table and shown), beside a minimal
 // gtkmm window with one label, in turns. The process's own start is not in it.
 void benchStartup() {
+    // Polled, not waited for in a main loop: the time to the mapping is what is measured, with
+    // no wake-up's delay in it.
     const auto untilMapped = [](Gtk::Window& window) {
         while (!window.get_mapped()) {
             g_main_context_iteration(nullptr, FALSE);

@@ -410,7 +410,8 @@ Text Toolkit::text(ControlId id) {
     Control& entry = control(id);
     switch (entry.design->kind) {
         case ControlKind::TextBox: {
-            // Read in place: the search reads the path box once per entry.
+            // Read in place, in C (Gtk::Editable::get_text would copy it): the search reads the
+            // path box once per entry.
             const char* now = gtk_editable_get_text(GTK_EDITABLE(entry.widget->gobj()));
             const std::string_view shown = now != nullptr ? now : "";
             return shown == entry.shown ? entry.exact : textFromUtf8(shown);
