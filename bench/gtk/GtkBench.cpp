@@ -191,8 +191,8 @@ class RawWindow {
         });
         factory->signal_bind().connect([](const Glib::RefPtr<Gtk::ListItem>& row) {
             auto* label = dynamic_cast<Gtk::Label*>(row->get_child());
-            GObject* item = row->get_item()->gobj();
-            label->set_text(gtk_string_object_get_string(GTK_STRING_OBJECT(item)));
+            label->set_text(
+                std::dynamic_pointer_cast<Gtk::StringObject>(row->get_item())->get_string());
         });
         m_view = Gtk::make_managed<Gtk::ListView>(Gtk::SingleSelection::create(m_model), factory);
         auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
@@ -612,6 +612,8 @@ void benchAddExt(int count) {
 // window mapped (the toolkit made, the window built from the table and shown), beside a minimal
 // gtkmm window with one label, in turns. The process's own start is not in it.
 void benchStartup() {
+    // Polled, not waited for in a main loop: the time to the mapping is what is measured, with
+    // no wake-up's delay in it.
     const auto untilMapped = [](Gtk::Window& window) {
         while (!window.get_mapped()) {
             g_main_context_iteration(nullptr, FALSE);

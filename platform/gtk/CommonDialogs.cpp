@@ -14,12 +14,24 @@ namespace tarvane::gtk {
 
 namespace {
 
-// Runs the default main context until `done` is set by a response.
-void waitFor(const bool& done) {
-    while (!done) {
-        g_main_context_iteration(nullptr, TRUE);
+// A dialog's answer awaited in a main loop of the default main context: wait() returns once
+// answered() has been called, at once if it was before.
+class Answer {
+  public:
+    void answered() {
+        m_answered = true;
+        m_loop->quit();
     }
-}
+    void wait() {
+        if (!m_answered) {
+            m_loop->run();
+        }
+    }
+
+  private:
+    Glib::RefPtr<Glib::MainLoop> m_loop = Glib::MainLoop::create();
+    bool m_answered = false;
+};
 
 // A filter list as the record holds it: description, NUL, patterns, NUL, ..., ended by an empty
 // text. Patterns are separated by ";"; "*.*" means every file on Windows, where a name without a
@@ -107,14 +119,14 @@ std::int32_t CommonDialogs::showFileDialog(FileDialog which, OpenFileNameRecord&
         // A starting place that does not exist: the chooser starts where it likes.
     }
 
-    bool done = false;
+    Answer answer;
     int response = GTK_RESPONSE_CANCEL;
-    chooser->signal_response().connect([&](int answer) {
-        response = answer;
-        done = true;
+    chooser->signal_response().connect([&](int given) {
+        response = given;
+        answer.answered();
     });
     chooser->show();
-    waitFor(done);
+    answer.wait();
     chooser->hide();
     if (response != GTK_RESPONSE_ACCEPT) {
         return 0;
@@ -152,10 +164,10 @@ void CommonDialogs::showMessage(std::intptr_t owner, TextView text) {
                   shownMessage(text), false, Gtk::MessageType::OTHER, Gtk::ButtonsType::OK, true);
     box->set_title(utf8FromText(texts::kAppTitle));
     box->set_hide_on_close(true);
-    bool done = false;
-    box->signal_response().connect([&](int) { done = true; });
+    Answer answer;
+    box->signal_response().connect([&](int) { answer.answered(); });
     box->show();
-    waitFor(done);
+    answer.wait();
     box->hide();
 }
 

@@ -1,9 +1,9 @@
 // The entries and their model: a type of our own implementing Gio::ListModel over the entries,
-// whose items are GtkStringObjects made per call from the entry's text as shown. The model is a
+// whose items are Gtk::StringObjects made per call from the entry's text as shown. The model is a
 // gtkmm object: its vfuncs cost what the C ones did (the list asks for the rows it shows only).
 #include "platform/gtk/EntryList.h"
 
-#include <gtk/gtk.h>
+#include <gtkmm/stringobject.h>
 
 #include <algorithm>
 #include <limits>
@@ -28,7 +28,7 @@ class EntryList::Model final : public Gio::ListModel, public Glib::Object {
     explicit Model(const EntryList& owner)
         : Glib::ObjectBase(typeid(Model)), Gio::ListModel(), Glib::Object(), m_owner(&owner) {}
 
-    GType get_item_type_vfunc() override { return GTK_TYPE_STRING_OBJECT; }
+    GType get_item_type_vfunc() override { return Gtk::StringObject::get_type(); }
     guint get_n_items_vfunc() override {
         return m_owner != nullptr ? static_cast<guint>(m_owner->shown()) : 0;
     }
@@ -37,10 +37,14 @@ class EntryList::Model final : public Gio::ListModel, public Glib::Object {
             return nullptr;
         }
         // Made anew for each call: the widget asks only for the rows it shows and keeps those.
+        // The caller owns the reference returned; the wrapper's own goes when `item` does.
         try {
-            return gtk_string_object_new(utf8ForDisplay(m_owner->at(position)).c_str());
+            const auto item = Gtk::StringObject::create(utf8ForDisplay(m_owner->at(position)));
+            return item->gobj_copy();
         } catch (...) {
-            return gtk_string_object_new("");  // no exception may unwind into GTK
+            // No exception may unwind into GTK; the C call cannot throw (it aborts when memory
+            // runs out, as GLib does everywhere).
+            return gtk_string_object_new("");
         }
     }
 

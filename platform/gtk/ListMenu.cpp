@@ -88,8 +88,8 @@ void ListMenu::attach(Gtk::Window& window, Gtk::Widget& list, Dispatch dispatch)
     });
     list.add_controller(m_rightClick);
 
-    m_undoTrigger = gtk_shortcut_trigger_parse_string("<Control>z");
-    m_menuTrigger = gtk_shortcut_trigger_parse_string("<Shift>F10|Menu");
+    m_undoTrigger = Gtk::ShortcutTrigger::parse_string("<Control>z");
+    m_menuTrigger = Gtk::ShortcutTrigger::parse_string("<Shift>F10|Menu");
     m_keys = Gtk::EventControllerKey::create();
     m_keys->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
     m_keys->signal_key_pressed().connect(
@@ -131,12 +131,8 @@ void ListMenu::detach() {
         m_popover->unparent();
         m_popover.reset();
     }
-    for (GtkShortcutTrigger** trigger : {&m_undoTrigger, &m_menuTrigger}) {
-        if (*trigger != nullptr) {
-            g_object_unref(*trigger);
-            *trigger = nullptr;
-        }
-    }
+    m_undoTrigger.reset();
+    m_menuTrigger.reset();
     m_keys.reset();
     m_rightClick.reset();
     m_undo.reset();
@@ -251,14 +247,13 @@ bool ListMenu::listHasFocus() const {
 
 bool ListMenu::textHasFocus() const {
     Gtk::Widget* focus = m_window->get_focus();
-    return focus != nullptr && GTK_IS_EDITABLE(focus->gobj());
+    return dynamic_cast<Gtk::Editable*>(focus) != nullptr;
 }
 
-bool ListMenu::matches(GtkShortcutTrigger* trigger) const {
-    GdkEvent* event = gtk_event_controller_get_current_event(GTK_EVENT_CONTROLLER(m_keys->gobj()));
+bool ListMenu::matches(const Glib::RefPtr<Gtk::ShortcutTrigger>& trigger) const {
+    const Glib::RefPtr<const Gdk::Event> event = m_keys->get_current_event();
     // A partial match is the same key on the keyboard's other layout (a Cyrillic one, say).
-    return trigger != nullptr && event != nullptr &&
-           gtk_shortcut_trigger_trigger(trigger, event, FALSE) != GDK_KEY_MATCH_NONE;
+    return trigger && event && trigger->trigger(event, false) != Gdk::KeyMatch::NONE;
 }
 
 }  // namespace tarvane::gtk

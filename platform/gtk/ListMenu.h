@@ -53,7 +53,7 @@ class ListMenu {
     void keyReleased(guint keyval, guint keycode, Gdk::ModifierType state);
     bool listHasFocus() const;
     bool textHasFocus() const;
-    bool matches(GtkShortcutTrigger* trigger) const;
+    bool matches(const Glib::RefPtr<Gtk::ShortcutTrigger>& trigger) const;
 
     Gtk::Window* m_window = nullptr;
     Gtk::Widget* m_list = nullptr;
@@ -64,8 +64,8 @@ class ListMenu {
     GtkWidget* m_returnFocus = nullptr;  // a reference held while the menu is open
     Glib::RefPtr<Gtk::GestureClick> m_rightClick;
     Glib::RefPtr<Gtk::EventControllerKey> m_keys;
-    GtkShortcutTrigger* m_undoTrigger = nullptr;
-    GtkShortcutTrigger* m_menuTrigger = nullptr;
+    Glib::RefPtr<Gtk::ShortcutTrigger> m_undoTrigger;
+    Glib::RefPtr<Gtk::ShortcutTrigger> m_menuTrigger;
     // The undo key's press seen, its release not yet: a held key's repeats undo nothing more.
     guint m_undoKeyDown = 0;
     sigc::connection m_activeChanged;

@@ -29,6 +29,14 @@ double textDotsPerInch() {
     return xftDpi > 0 ? xftDpi / 1024.0 : layout::PixelGrid::kUnscaledDotsPerInch;
 }
 
+// A text as an accessible property takes it: a string value.
+Glib::Value<Glib::ustring> accessibleText(TextView text) {
+    Glib::Value<Glib::ustring> value;
+    value.init(value.value_type());
+    value.set(utf8FromText(text));
+    return value;
+}
+
 }  // namespace
 
 bool initialiseGtk() {
@@ -209,8 +217,7 @@ Gtk::Widget* Toolkit::createList(Control& entry) {
         throw Failure(texts::kInvalidCallOrArgument);  // the toolkit holds one list
     }
     m_listId = entry.design->id;
-    m_selection =
-        Glib::wrap(gtk_single_selection_new(G_LIST_MODEL(g_object_ref(m_entries.model()))));
+    m_selection = Gtk::SingleSelection::create(Glib::wrap(m_entries.model(), true));
     m_selection->set_autoselect(false);
     m_selection->set_can_unselect(true);
 
@@ -225,9 +232,9 @@ Gtk::Widget* Toolkit::createList(Control& entry) {
     factory->signal_bind().connect([this](const Glib::RefPtr<Gtk::ListItem>& row) {
         // The child is the label the setup gave the row.
         auto* label = static_cast<Gtk::Label*>(row->get_child());
-        GObject* item = row->get_item() ? row->get_item()->gobj() : nullptr;
-        if (label != nullptr && item != nullptr && GTK_IS_STRING_OBJECT(item)) {
-            label->set_text(gtk_string_object_get_string(GTK_STRING_OBJECT(item)));
+        const auto item = std::dynamic_pointer_cast<Gtk::StringObject>(row->get_item());
+        if (label != nullptr && item) {
+            label->set_text(item->get_string());
         }
         m_handOver.rowBound(row->gobj(), row->get_position());
     });
@@ -264,7 +271,9 @@ void Toolkit::destroyWindow() {
     // may be inside one of them.
     m_window->set_visible(false);
     m_quit = true;
-    g_main_context_wakeup(nullptr);
+    if (m_mainLoop) {
+        m_mainLoop->quit();  // once the handler that destroyed the window has returned
+    }
 }
 
 Toolkit::Control& Toolkit::control(ControlId id) {
@@ -364,20 +373,18 @@ void Toolkit::describeForAssistiveTools() {
             entry.widget->add_mnemonic_label(*control(design.labelledBy).widget);
         }
         if (design.description != nullptr) {
-            gtk_accessible_update_property(GTK_ACCESSIBLE(entry.widget->gobj()),
-                                           GTK_ACCESSIBLE_PROPERTY_DESCRIPTION,
-                                           utf8FromText(design.description).c_str(), -1);
+            entry.widget->update_property(Gtk::Accessible::Property::DESCRIPTION,
+                                          accessibleText(design.description));
         }
         if (design.accessibleName != nullptr) {
             // Unnamed, GTK 4.8 would give its type name. The list's scroller takes the focus
             // while the list has no rows, and the rows lie in the list itself: both carry it.
-            const std::string name = utf8FromText(design.accessibleName);
+            const auto name = accessibleText(design.accessibleName);
             Gtk::Widget* const list = m_listView;
             for (Gtk::Widget* named :
                  {entry.widget, design.kind == ControlKind::ListBox ? list : nullptr}) {
                 if (named != nullptr) {
-                    gtk_accessible_update_property(GTK_ACCESSIBLE(named->gobj()),
-                                                   GTK_ACCESSIBLE_PROPERTY_LABEL, name.c_str(), -1);
+                    named->update_property(Gtk::Accessible::Property::LABEL, name);
                 }
             }
         }
@@ -403,7 +410,8 @@ Text Toolkit::text(ControlId id) {
     Control& entry = control(id);
     switch (entry.design->kind) {
         case ControlKind::TextBox: {
-            // Read in place: the search reads the path box once per entry.
+            // Read in place, in C (Gtk::Editable::get_text would copy it): the search reads the
+            // path box once per entry.
             const char* now = gtk_editable_get_text(GTK_EDITABLE(entry.widget->gobj()));
             const std::string_view shown = now != nullptr ? now : "";
             return shown == entry.shown ? entry.exact : textFromUtf8(shown);
@@ -536,9 +544,12 @@ Gtk::Window* Toolkit::windowFor(std::intptr_t handle) {
 }
 
 int Toolkit::run() {
-    while (!m_quit) {
-        g_main_context_iteration(nullptr, TRUE);
+    if (m_quit) {
+        return 0;  // destroyed before the loop began: a quit then would be lost
     }
+    m_mainLoop = Glib::MainLoop::create();
+    m_mainLoop->run();
+    m_mainLoop.reset();
     return 0;
 }
 

@@ -146,6 +146,7 @@ class Toolkit final : public tarvane::Toolkit,
 
     bool m_destroyed = false;
     bool m_quit = false;
+    Glib::RefPtr<Glib::MainLoop> m_mainLoop;  // while run() runs
 };
 
 }  // namespace tarvane::gtk

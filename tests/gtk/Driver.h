@@ -14,6 +14,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/GtkProgram.h"
@@ -55,15 +56,29 @@ inline bool pumpUntilDrawn(Gtk::Widget& widget) {
     if (clock == nullptr) {
         return false;  // not realized: it draws nothing
     }
-    bool drawn = false;
-    const gulong handler = g_signal_connect(
-        clock, "after-paint",
-        G_CALLBACK(+[](GdkFrameClock*, gpointer done) { *static_cast<bool*>(done) = true; }),
-        &drawn);
+    struct Wait {
+        bool drawn = false;
+        Glib::RefPtr<Glib::MainLoop> loop = Glib::MainLoop::create();
+    } wait;
+    // gdkmm wraps no after-paint signal: connected through GObject.
+    const gulong handler =
+        g_signal_connect(clock, "after-paint", G_CALLBACK(+[](GdkFrameClock*, gpointer data) {
+                             auto& waiting = *static_cast<Wait*>(data);
+                             waiting.drawn = true;
+                             waiting.loop->quit();
+                         }),
+                         &wait);
+    sigc::connection patience = Glib::signal_timeout().connect(
+        [&] {
+            wait.loop->quit();
+            return false;
+        },
+        kPatienceMs);
     widget.queue_draw();
-    const bool held = pumpUntil([&] { return drawn; });
+    wait.loop->run();
+    patience.disconnect();
     g_signal_handler_disconnect(clock, handler);
-    return held;
+    return wait.drawn;
 }
 
 // While it lives, every round of the default main context takes at least `pauseUs` more: a loop
@@ -115,28 +130,21 @@ struct Box {
 // read for its string.
 class ShownRows {
   public:
-    explicit ShownRows(GListModel* model) : m_model(G_LIST_MODEL(g_object_ref(model))) {}
-    ~ShownRows() { g_object_unref(m_model); }
-    ShownRows(const ShownRows& other) : ShownRows(other.m_model) {}
-    ShownRows& operator=(const ShownRows&) = delete;
+    explicit ShownRows(Glib::RefPtr<Gio::ListModel> model) : m_model(std::move(model)) {}
 
-    guint get_n_items() const { return g_list_model_get_n_items(m_model); }
+    guint get_n_items() const { return m_model->get_n_items(); }
     std::string get_string(guint position) const {
-        gpointer item = g_list_model_get_item(m_model, position);
-        if (item == nullptr || !GTK_IS_STRING_OBJECT(item)) {
-            if (item != nullptr) {
-                g_object_unref(item);
-            }
+        const auto item =
+            std::dynamic_pointer_cast<Gtk::StringObject>(m_model->get_object(position));
+        if (!item) {
             throw std::runtime_error("no string row at " + std::to_string(position));
         }
-        std::string text = gtk_string_object_get_string(GTK_STRING_OBJECT(item));
-        g_object_unref(item);
-        return text;
+        return item->get_string();
     }
-    GListModel* gobj() const { return m_model; }
+    GListModel* gobj() const { return m_model->gobj(); }
 
   private:
-    GListModel* m_model;
+    Glib::RefPtr<Gio::ListModel> m_model;
 };
 
 // The real program, as GtkProgram assembles it for app/LinuxMain.cpp too, with its window shown.
@@ -224,7 +232,7 @@ class Program : public GtkProgram {
             throw std::runtime_error("no list view");
         }
         auto selection = std::dynamic_pointer_cast<Gtk::SingleSelection>(list->get_model());
-        return ShownRows(gtk_single_selection_get_model(selection->gobj()));
+        return ShownRows(selection->get_model());
     }
 };
 

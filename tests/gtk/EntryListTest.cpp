@@ -2,7 +2,7 @@
 // rewrites that grow, shrink or keep a text's length, texts longer than a block, and the
 // packing that drops the texts rewritten entries no longer hold.
 #include <gtest/gtest.h>
-#include <gtk/gtk.h>
+#include <gtkmm/stringobject.h>
 
 #include <random>
 #include <string>
@@ -111,21 +111,22 @@ TEST(GtkEntryList, EmptyTextsAndBlocksFilledToTheirLastUnit) {
 TEST(GtkEntryList, TheModelShowsWhatItWasToldOfAndMakesEachRowWhenAsked) {
     EntryList list;
     GListModel* model = list.model();
-    EXPECT_EQ(g_list_model_get_item_type(model), GTK_TYPE_STRING_OBJECT);
+    EXPECT_EQ(g_list_model_get_item_type(model), Gtk::StringObject::get_type());
     list.append(u"/tmp/a");
     list.append(Text(u"/tmp/b\0c", 8));
     EXPECT_EQ(g_list_model_get_n_items(model), 0u);  // not told yet
     EXPECT_EQ(g_list_model_get_item(model, 0), nullptr);
     list.showAppended();
     ASSERT_EQ(g_list_model_get_n_items(model), 2u);
-    const auto row = [&](guint position) {
-        gpointer item = g_list_model_get_item(model, position);
-        std::string text =
-            item != nullptr ? gtk_string_object_get_string(GTK_STRING_OBJECT(item)) : "(none)";
-        if (item != nullptr) {
-            g_object_unref(item);
+    const auto row = [&](guint position) -> std::string {
+        auto* item = static_cast<GObject*>(g_list_model_get_item(model, position));
+        if (item == nullptr) {
+            return "(none)";
         }
-        return text;
+        // The caller holds the row's one reference: the model keeps none and owes none.
+        EXPECT_EQ(item->ref_count, 1u);
+        const auto text = std::dynamic_pointer_cast<Gtk::StringObject>(Glib::wrap(item));
+        return text ? std::string(text->get_string()) : "(not a string)";
     };
     EXPECT_EQ(row(0), "/tmp/a");
     EXPECT_EQ(row(1),
