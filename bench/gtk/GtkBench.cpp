@@ -595,6 +595,10 @@ void benchAddExt(int count) {
         renameAll(oldPaths, newPaths);
         floorTimes.push_back(seconds(start));
         renameAll(newPaths, oldPaths);
+        // A run renames only what the search listed, and the names the floor gave back were the
+        // program's new names no more: each timed run follows a search of its own (not timed).
+        program.click(Btn_Search);
+        settle();
         start = std::chrono::steady_clock::now();
         program.click(Btn_Start);
         programTimes.push_back(seconds(start));
