@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 
+#include "base/Failure.h"
 #include "base/InPlace.h"
 #include "base/Text.h"
 
@@ -34,6 +35,14 @@ struct FolderIdentity {
     std::uint64_t object = 0;
     bool operator==(const FolderIdentity&) const = default;
 };
+
+// What every holdFolder checks once it has opened the folder its text names now: throws Failure
+// (texts::kFolderReplaced) unless that is the folder the listing opened.
+inline void requireListedFolder(const FolderIdentity& held, const FolderIdentity& listed) {
+    if (held != listed) {
+        throw Failure(texts::kFolderReplaced);
+    }
+}
 
 // Which file an entry is, as the system tells files apart: the device or volume and the file's
 // own number on it (Linux: st_dev and st_ino; Windows: the volume serial number and the file

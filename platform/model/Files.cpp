@@ -120,9 +120,7 @@ std::unique_ptr<tarvane::HeldFolder> Files::holdFolder(TextView folder,
     if (named == nullptr) {
         throw Failure(kFileNotFound);
     }
-    if (FolderIdentity{kVolume, named->id} != identity) {
-        throw Failure(texts::kFolderReplaced);
-    }
+    requireListedFolder(FolderIdentity{kVolume, named->id}, identity);
     return std::make_unique<HeldFolder>(*this, named->id, Text(folder));
 }
 
