@@ -79,14 +79,21 @@ bool isDeviceName(TextView name) {
            digit == u'\u00B3';
 }
 
-bool isStorableWindowsName(TextView name) {
-    if (!isEntryName(name) || name.size() > kMaxWindowsNameUnits) {
+bool isLiteralWindowsName(TextView name) {
+    if (!isEntryName(name)) {
         return false;
     }
     for (char16_t unit : name) {
         if (unit < 0x20 || TextView(u"\\/:*?\"<>|").find(unit) != TextView::npos) {
             return false;
         }
+    }
+    return true;
+}
+
+bool isStorableWindowsName(TextView name) {
+    if (name.size() > kMaxWindowsNameUnits || !isLiteralWindowsName(name)) {
+        return false;
     }
     if (name.back() == u' ' || name.back() == u'.') {
         return false;

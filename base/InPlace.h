@@ -1,6 +1,6 @@
 // The rules that keep a rename in its folder, shared by every file layer and the in-memory
 // model: an entry must read as the listed folder's text followed by one plain name, and on
-// Windows a new name must be one that Windows stores as written. Paths are the program's texts.
+// Windows a name must be one a file can hold, a new name one Windows stores as written.
 #pragma once
 
 #include "base/Text.h"
@@ -46,9 +46,14 @@ TextView nameInFolder(TextView entry, TextView folder, TextView separators);
 // follows: Windows opens the device for such a name, so a file can never be given one.
 bool isDeviceName(TextView name);
 
-// A name Windows stores exactly as written: not empty, not "." or "..", at most 255 units, none
-// of \ / : * ? " < > | or a code unit below 32, not ending in a blank or "." (the path rules
-// would drop those and another name would be stored), and no device name.
+// A name a file can hold on Windows, read literally (relative to an open folder, where the path
+// rules change nothing): an entry name with none of \ / : * ? " < > | and no code unit below 32.
+// A ":" would name a stream of another file, or with no folder a path on a drive.
+bool isLiteralWindowsName(TextView name);
+
+// A name Windows stores exactly as written: a literal name (above) of at most 255 units, not
+// ending in a blank or "." (the path rules would drop those and another name would be stored),
+// and no device name.
 bool isStorableWindowsName(TextView name);
 
 }  // namespace tarvane

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 
+#include "base/Failure.h"
 #include "base/InPlace.h"
 #include "base/Text.h"
 
@@ -56,6 +57,14 @@ inline bool sameFolder(const FolderIdentity& a, const FolderIdentity& b) {
 inline bool sameFolder(const std::optional<FolderIdentity>& a,
                        const std::optional<FolderIdentity>& b) {
     return a.has_value() == b.has_value() && (!a || sameFolder(*a, *b));
+}
+
+// What every holdFolder checks once it has opened the folder its text names now: throws Failure
+// (texts::kFolderReplaced) unless that is the folder the listing opened.
+inline void requireListedFolder(const FolderIdentity& held, const FolderIdentity& listed) {
+    if (!sameFolder(held, listed)) {
+        throw Failure(texts::kFolderReplaced);
+    }
 }
 
 // Which file an entry is, as the system tells files apart: the device or volume and the file's

@@ -132,9 +132,7 @@ std::unique_ptr<tarvane::HeldFolder> Files::holdFolder(TextView folder,
     if (named == nullptr) {
         throw Failure(kFileNotFound);
     }
-    if (!sameFolder(identityOf(*named), identity)) {
-        throw Failure(texts::kFolderReplaced);
-    }
+    requireListedFolder(identityOf(*named), identity);
     return std::make_unique<HeldFolder>(*this, named->id, Text(folder));
 }
 

@@ -67,9 +67,7 @@ Text Files::nextName() {
 std::unique_ptr<tarvane::HeldFolder> Files::holdFolder(TextView folder,
                                                        const FolderIdentity& identity) {
     auto held = std::make_unique<HeldFolder>(folder);
-    if (!sameFolder(held->identity(), identity)) {
-        throw Failure(texts::kFolderReplaced);
-    }
+    requireListedFolder(held->identity(), identity);
     return held;
 }
 

@@ -21,6 +21,7 @@
 
 #include "base/Failure.h"
 #include "base/InPlace.h"
+#include "platform/posix/Descriptor.h"
 #include "platform/posix/KernelPath.h"
 #include "platform/posix/SystemFailure.h"
 
@@ -39,24 +40,6 @@ constexpr int kChangedMeanwhile = EAGAIN;
     }
     throwSystemFailure(error);
 }
-
-// Owns one file descriptor.
-class Descriptor {
-  public:
-    explicit Descriptor(int fd) noexcept : m_fd(fd) {}
-    ~Descriptor() {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-        }
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-
-    int get() const noexcept { return m_fd; }
-
-  private:
-    int m_fd;
-};
 
 // What makes two entries the same object: device, inode, kind and, where the file system keeps
 // one, birth time. The kind makes sure that an object taken for the checked file is no
@@ -271,6 +254,18 @@ class CheckedEntry {
     Identity m_identity;
 };
 
+// The folder `folder` names now, opened to be held; throws Failure (the system's message) when
+// it names no folder. The kernel resolves the text as the listing's opendir did: links followed,
+// empty parts, "." and ".." taken as the file system has them, relative to the current folder.
+int openHeld(TextView folder) {
+    const std::string path = kernelPath(folder);
+    const int fd = ::open(path.empty() ? "." : path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        throwSystemFailure(errno);
+    }
+    return fd;
+}
+
 }  // namespace
 
 FolderIdentity folderIdentityOf(int folder) {
@@ -282,25 +277,8 @@ FolderIdentity folderIdentityOf(int folder) {
     return {object.volume, object.object, object.birthSeconds, object.birthNanoseconds};
 }
 
-HeldFolder::HeldFolder(TextView folder, RenameStrategy start) : m_start(start) {
-    // The kernel resolves the text as the listing's opendir did: links followed, empty parts,
-    // "." and ".." taken as the file system has them, relative to the current folder.
-    const std::string path = kernelPath(folder);
-    m_fd = ::open(path.empty() ? "." : path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (m_fd < 0) {
-        throwSystemFailure(errno);
-    }
-    try {
-        m_identity = folderIdentityOf(m_fd);
-    } catch (...) {
-        ::close(m_fd);
-        throw;
-    }
-}
-
-HeldFolder::~HeldFolder() {
-    ::close(m_fd);
-}
+HeldFolder::HeldFolder(TextView folder, RenameStrategy start)
+    : m_folder(openHeld(folder)), m_identity(folderIdentityOf(m_folder.get())), m_start(start) {}
 
 void HeldFolder::rename(TextView name, TextView newName, RenameWitness* witness) {
     // On Linux a name may hold anything but "/" and NUL, and both are refused here.
@@ -309,7 +287,7 @@ void HeldFolder::rename(TextView name, TextView newName, RenameWitness* witness)
     }
     kernelPathInto(name, m_oldBytes);
     kernelPathInto(newName, m_newBytes);
-    const CheckedEntry entry(m_fd, m_oldBytes, m_newBytes);
+    const CheckedEntry entry(m_folder.get(), m_oldBytes, m_newBytes);
     if (witness != nullptr) {
         witness->aboutToRename(entry.identity().file);
     }
@@ -323,7 +301,7 @@ std::optional<FileIdentity> HeldFolder::identify(TextView name) {
     if (!isPlainName(name, kPosixSeparators)) {
         throw Failure(texts::kBadFileName);
     }
-    const std::optional<Identity> found = identityAt(m_fd, kernelPath(name).c_str());
+    const std::optional<Identity> found = identityAt(m_folder.get(), kernelPath(name).c_str());
     if (!found) {
         return std::nullopt;
     }
@@ -333,7 +311,7 @@ std::optional<FileIdentity> HeldFolder::identify(TextView name) {
 void HeldFolder::flush() {
     // The held descriptor is O_PATH, which fsync refuses: the folder is opened once more
     // through it, as itself, wherever it is now.
-    const Descriptor folder(::openat(m_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const Descriptor folder(::openat(m_folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder.get() < 0) {
         throwSystemFailure(errno);
     }

@@ -7,6 +7,7 @@
 
 #include "base/Text.h"
 #include "platform/Files.h"
+#include "platform/posix/Descriptor.h"
 
 namespace tarvane::posix {
 
@@ -30,7 +31,6 @@ class HeldFolder final : public tarvane::HeldFolder {
     // ".." resolved by the kernel, as opendir resolves them. Throws Failure (the system's
     // message) when it names no folder.
     explicit HeldFolder(TextView folder, RenameStrategy start = RenameStrategy::kNoReplace);
-    ~HeldFolder() override;
     HeldFolder(const HeldFolder&) = delete;
     HeldFolder& operator=(const HeldFolder&) = delete;
 
@@ -51,7 +51,7 @@ class HeldFolder final : public tarvane::HeldFolder {
     void flush() override;
 
   private:
-    int m_fd = -1;
+    Descriptor m_folder;  // O_PATH: the folder every name is resolved in
     FolderIdentity m_identity;
     RenameStrategy m_start;
     // The kernel's bytes of the two names of the rename under way, their memory used again.

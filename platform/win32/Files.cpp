@@ -85,9 +85,7 @@ void Files::endListing() {
 std::unique_ptr<tarvane::HeldFolder> Files::holdFolder(TextView folder,
                                                        const FolderIdentity& identity) {
     auto held = std::make_unique<HeldFolder>(folder);
-    if (!sameFolder(held->identity(), identity)) {
-        throw Failure(texts::kFolderReplaced);
-    }
+    requireListedFolder(held->identity(), identity);
     return held;
 }
 

@@ -25,20 +25,6 @@ namespace {
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
-// A name a file can hold on Windows, read literally: none of \ / : * ? " < > | and no control
-// character. A ":" would name a stream of another file, or with no folder a path on a drive.
-bool isLiteralName(TextView name) {
-    if (!isEntryName(name)) {
-        return false;
-    }
-    for (char16_t unit : name) {
-        if (unit < 0x20 || TextView(u"\\/:*?\"<>|").find(unit) != TextView::npos) {
-            return false;
-        }
-    }
-    return true;
-}
-
 // The system's name of the object `handle` is open on ("\Device\HarddiskVolume1\d\a.txt" on
 // Windows, "\??\C:\d\a.txt" under Wine), or the empty text when it gives none. Asked of
 // NtQueryObject, as GetFinalPathNameByHandleW does inside: under Wine that function fails for a
@@ -248,7 +234,7 @@ FileIdentity HeldFolder::renameEntry(TextView name, TextView newName, RenameWitn
     // path rules would change ("photos.", "con"): names relative to a handle are taken as
     // written.
     // Neither rule lets a name hold a separator, a NUL or be "." or "..".
-    if (!isLiteralName(name) || !isStorableWindowsName(newName)) {
+    if (!isLiteralWindowsName(name) || !isStorableWindowsName(newName)) {
         throw Failure(texts::kBadFileName);
     }
     const std::wstring oldUnits = wide(name);
@@ -313,7 +299,7 @@ bool HeldFolder::isEntry(std::uint64_t index, const std::wstring& name) const {
 }
 
 std::optional<FileIdentity> HeldFolder::identify(TextView name) {
-    if (!isLiteralName(name)) {
+    if (!isLiteralWindowsName(name)) {
         throw Failure(texts::kBadFileName);
     }
     const Native& native = Native::get();

@@ -1,4 +1,4 @@
-// The rules that keep a rename in its folder and the Windows name rule: which pairs of paths and
+// The rules that keep a rename in its folder and the Windows name rules: which pairs of paths and
 // which names pass, on either file system's separators.
 #include <gtest/gtest.h>
 
@@ -90,6 +90,51 @@ TEST(InPlace, AWindowsNameIsStorableOnlyWhenWindowsKeepsItAsWritten) {
         SCOPED_TRACE(shown(c.name));
         EXPECT_EQ(isDeviceName(c.name), c.device);
         EXPECT_EQ(isStorableWindowsName(c.name), c.storable);
+    }
+}
+
+TEST(InPlace, AWindowsNameIsLiteralWhenItHoldsNoUnitThePathSyntaxReads) {
+    const struct {
+        Text name;
+        bool literal;
+    } cases[] = {
+        {u"a.txt", true},
+        {u"照片 (1).jpg", true},
+        {u"...", true},
+        // What only the path rules would change is a name a file can hold as written.
+        {u"photos.", true},
+        {u"a ", true},
+        {u"con", true},
+        {u"COM1.txt", true},
+        {Text(256, u'a'), true},
+        {u"a b", true},
+        {u"a\x7f", true},
+        {u"", false},
+        {u".", false},
+        {u"..", false},
+        {u"a\\b", false},
+        {u"a/b", false},
+        {u"a:b", false},
+        {u"a*b", false},
+        {u"a?b", false},
+        {u"a\"b", false},
+        {u"a<b", false},
+        {u"a>b", false},
+        {u"a|b", false},
+        {u"\tb", false},
+        {u"a\x1f", false},
+        {u"a\x01"
+         u"b",
+         false},
+        {Text(u"a\0b", 3), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(shown(c.name));
+        EXPECT_EQ(isLiteralWindowsName(c.name), c.literal);
+        // A name Windows stores as written is one it reads as written first.
+        if (!c.literal) {
+            EXPECT_FALSE(isStorableWindowsName(c.name));
+        }
     }
 }
 
