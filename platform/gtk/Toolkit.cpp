@@ -392,7 +392,7 @@ void Toolkit::describeForAssistiveTools() {
     }
 }
 
-void Toolkit::settle(HeldLabel& label) {
+void Toolkit::settle(HeldControl& label) {
     // Only labels are handed over, and each is a Control of this toolkit.
     auto& entry = static_cast<Control&>(label);
     const layout::PixelRect place = m_layout.settle(entry.design->id);
