@@ -85,15 +85,9 @@ class HandOver : public sigc::trackable {
     // drawn with it; the caller keeps every handler from running meanwhile.
     void showNow();
 
-    // Marks one handler running for its scope; the outermost one hands over what is held when it
-    // ends.
-    class Handler {
-      public:
-        explicit Handler(HandOver& handOver) noexcept : m_running(handOver.m_handlers) {}
-
-      private:
-        Nesting::Scope m_running;
-    };
+    // The running handlers: one marked for each scope of a Nesting::Scope over them; the
+    // outermost one hands over what is held when it ends.
+    Nesting& handlers() noexcept { return m_handlers; }
 
   private:
     // Rows are held: handed over with the next frame outside every handler, else with the frame

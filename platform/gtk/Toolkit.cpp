@@ -557,7 +557,7 @@ void Toolkit::dispatch(std::function<void(WindowEvents&)> call) noexcept {
     {
         // The outermost handler's end hands over what its changes held, also when it closed
         // the window: the widgets live on, unseen, until the toolkit ends.
-        HandOver::Handler running(m_handOver);
+        const Nesting::Scope running(m_handOver.handlers());
         try {
             call(*m_events);
         } catch (...) {

@@ -101,14 +101,9 @@ class HandOver {
     // for a control about to be hidden.
     void release(HeldControl& control);
 
-    // Marks one handler running for its scope; the outermost one shows what is held when it ends.
-    class Handler {
-      public:
-        explicit Handler(HandOver& handOver) noexcept : m_running(handOver.m_handlers) {}
-
-      private:
-        Nesting::Scope m_running;
-    };
+    // The running handlers: one marked for each scope of a Nesting::Scope over them; the
+    // outermost one shows what is held when it ends.
+    Nesting& handlers() noexcept { return m_handlers; }
 
   private:
     void show();

@@ -434,7 +434,7 @@ void Toolkit::openListMenu(HWND list, LPARAM at) {
 template <class Call>
 void Toolkit::callHandler(Call&& call) noexcept {
     // The outermost handler's end shows what its changes held back.
-    HandOver::Handler running(m_handOver);
+    const Nesting::Scope running(m_handOver.handlers());
     try {
         call(*m_events);
     } catch (...) {
