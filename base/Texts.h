@@ -1,11 +1,27 @@
 // Every fixed text of the program, spelled exactly: full-width "，", "！" and "：", three full
-// stops for "...". Depends on nothing.
+// stops for "...". Depends on the standard library only.
 #pragma once
+
+#include <string_view>
 
 namespace tarvane::texts {
 
 // The application's title: the window's caption and the caption of its message boxes.
 inline constexpr char16_t kAppTitle[] = u"Tarvane";
+
+// The captions of the main window's controls, as the window is designed; the status line's
+// first text is kReady.
+inline constexpr char16_t kDateTimeCaption[] = u"2014/08/03 16:00";
+inline constexpr char16_t kByLineCaption[] = u"By Morvek";
+inline constexpr char16_t kPathCaption[] = u"工作路径";
+inline constexpr char16_t kOpenCaption[] = u"浏览";
+inline constexpr char16_t kAddExtCaption[] = u"添加后缀";
+inline constexpr char16_t kReplaceStrCaption[] = u"替换字符";
+inline constexpr char16_t kSearchCaption[] = u"开始搜索";
+inline constexpr char16_t kStartCaption[] = u"开始操作";
+inline constexpr char16_t kAboutCaption[] = u"关于程序";
+inline constexpr char16_t kSoftCustomCaption[] = u"软件定制";
+inline constexpr char16_t kExitCaption[] = u"退出程序";
 
 inline constexpr char16_t kReady[] = u"准备就绪";
 
@@ -42,6 +58,9 @@ inline constexpr char16_t kReplacementDescription[] = u"替换为";
 // The name an assistive tool reads for the list, which shows no caption and has no label.
 inline constexpr char16_t kResultListName[] = u"搜索结果";
 
+// The file dialog's filter, "所有文件 (*.*)", NUL, "*.*", NUL: one filter pair; the NUL that ends
+// the list is the terminator behind the text in the ANSI copy.
+inline constexpr std::u16string_view kAllFilesFilter{u"所有文件 (*.*)\0*.*\0", 15};
 // The file dialog's titles and the first line of its error box.
 inline constexpr char16_t kOpenFileTitle[] = u"打开文件";
 inline constexpr char16_t kSaveFileTitle[] = u"保存文件";

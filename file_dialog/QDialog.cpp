@@ -103,7 +103,7 @@ class AnsiCopy {
 
 QDialog::QDialog(CommonDialogs& dialogs) : m_dialogs(dialogs) {
     m_record.hInstance = static_cast<std::int32_t>(dialogs.instanceHandle());
-    m_record.lpstrFilter = Text(kAllFilesFilter);
+    m_record.lpstrFilter = Text(texts::kAllFilesFilter);
     m_record.lpstrFile = Text(254, u' ');
     m_record.nMaxFile = kDefaultCapacity;
     m_record.lpstrFileTitle = Text(254, u' ');

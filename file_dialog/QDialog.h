@@ -12,9 +12,6 @@
 
 namespace tarvane {
 
-// "所有文件 (*.*)", NUL, "*.*", NUL: one filter pair; the NUL that ends the list is the
-// terminator behind the text in the ANSI copy.
-inline constexpr TextView kAllFilesFilter{u"所有文件 (*.*)\0*.*\0", 15};
 // OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY, written by both methods.
 inline constexpr std::uint32_t kDialogFlags = 6148;
 inline constexpr std::int32_t kDefaultCapacity = 255;

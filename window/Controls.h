@@ -44,26 +44,26 @@ inline constexpr FontSpec kListFont{u"微软雅黑", 14.25f, 134, 400};
 inline constexpr std::array<ControlSpec, kControlCount> kControls = [] {
     using K = ControlKind;
     return std::array<ControlSpec, kControlCount>{{
-    // id             name              kind               caption              Left  Top   Width Height Tab autoSize transparent colour font interval thickness labelledBy description accessibleName
-    {lbl_Date_Time,  "lbl_Date_Time",  K::Label,         u"2014/08/03 16:00",  120,  240, 2595, 420, 10, true,  false, kBlue},
-    {Label3,         "Label3",         K::Label,         u"By Morvek",        7920,  240, 1920, 420,  9, true,  false, kGreen},
-    {Label1,         "Label1",         K::Label,         u"工作路径",           240,  840, 1260, 420,  0, true},
-    {Txt_Path,       "Txt_Path",       K::TextBox,       u"",                 1560,  795, 7095, 510,  1, false, false, std::nullopt, nullptr, 0, 0, Label1},
-    {Btn_Open,       "Btn_Open",       K::CommandButton, u"浏览",             8760,  840, 1095, 495, 11},
-    {Lst_Result,     "Lst_Result",     K::ListBox,       u"",                  240, 1440, 9615, 3780,  2, false, false, std::nullopt, &kListFont, 0, 0, -1, nullptr, texts::kResultListName},
-    {Txt_Ext,        "Txt_Ext",        K::TextBox,       u"",                 2040, 5280, 1695, 510,  4, false, false, std::nullopt, nullptr, 0, 0, Opt_AddExt},
-    {Txt_Replace1,   "Txt_Replace1",   K::TextBox,       u"",                 5520, 5280, 1695, 510, 15, false, false, std::nullopt, nullptr, 0, 0, Opt_ReplaceStr, texts::kFindDescription},
-    {Txt_Replace2,   "Txt_Replace2",   K::TextBox,       u"",                 8160, 5280, 1695, 510, 16, false, false, std::nullopt, nullptr, 0, 0, Opt_ReplaceStr, texts::kReplacementDescription},
-    {Opt_AddExt,     "Opt_AddExt",     K::OptionButton,  u"添加后缀",           300, 5340, 1815, 420, 13},
-    {Opt_ReplaceStr, "Opt_ReplaceStr", K::OptionButton,  u"替换字符",          3900, 5340, 1815, 420, 14},
-    {lbl_State,      "lbl_State",      K::Label,         texts::kReady,       8640, 5880, 1260, 420,  8, true,  true,  kBlue},
-    {Btn_Search,     "Btn_Search",     K::CommandButton, u"开始搜索",           300, 6360, 1455, 495,  3},
-    {Btn_Start,      "Btn_Start",      K::CommandButton, u"开始操作",          1740, 6360, 1455, 495,  5},
-    {Btn_About,      "Btn_About",      K::CommandButton, u"关于程序",          3180, 6360, 1455, 495,  6},
-    {Btn_SoftCustom, "Btn_SoftCustom", K::CommandButton, u"软件定制",          4620, 6360, 1455, 495, 12},
-    {Btn_Exit,       "Btn_Exit",       K::CommandButton, u"退出程序",          8460, 6360, 1455, 495,  7},
-    {Line1,          "Line1",          K::Line,          u"",                 7320, 5520,  720,   0, -1, false, false, std::nullopt, nullptr, 0, 10},
-    {Tmr_ShowTime,   "Tmr_ShowTime",   K::Timer,         u"",                    0,    0,    0,   0, -1, false, false, std::nullopt, nullptr, 10},
+    // id             name              kind               caption                     Left  Top   Width Height Tab autoSize transparent colour font interval thickness labelledBy description accessibleName
+    {lbl_Date_Time,  "lbl_Date_Time",  K::Label,         texts::kDateTimeCaption,     120,  240, 2595, 420, 10, true,  false, kBlue},
+    {Label3,         "Label3",         K::Label,         texts::kByLineCaption,      7920,  240, 1920, 420,  9, true,  false, kGreen},
+    {Label1,         "Label1",         K::Label,         texts::kPathCaption,         240,  840, 1260, 420,  0, true},
+    {Txt_Path,       "Txt_Path",       K::TextBox,       u"",                        1560,  795, 7095, 510,  1, false, false, std::nullopt, nullptr, 0, 0, Label1},
+    {Btn_Open,       "Btn_Open",       K::CommandButton, texts::kOpenCaption,        8760,  840, 1095, 495, 11},
+    {Lst_Result,     "Lst_Result",     K::ListBox,       u"",                         240, 1440, 9615, 3780,  2, false, false, std::nullopt, &kListFont, 0, 0, -1, nullptr, texts::kResultListName},
+    {Txt_Ext,        "Txt_Ext",        K::TextBox,       u"",                        2040, 5280, 1695, 510,  4, false, false, std::nullopt, nullptr, 0, 0, Opt_AddExt},
+    {Txt_Replace1,   "Txt_Replace1",   K::TextBox,       u"",                        5520, 5280, 1695, 510, 15, false, false, std::nullopt, nullptr, 0, 0, Opt_ReplaceStr, texts::kFindDescription},
+    {Txt_Replace2,   "Txt_Replace2",   K::TextBox,       u"",                        8160, 5280, 1695, 510, 16, false, false, std::nullopt, nullptr, 0, 0, Opt_ReplaceStr, texts::kReplacementDescription},
+    {Opt_AddExt,     "Opt_AddExt",     K::OptionButton,  texts::kAddExtCaption,       300, 5340, 1815, 420, 13},
+    {Opt_ReplaceStr, "Opt_ReplaceStr", K::OptionButton,  texts::kReplaceStrCaption,  3900, 5340, 1815, 420, 14},
+    {lbl_State,      "lbl_State",      K::Label,         texts::kReady,              8640, 5880, 1260, 420,  8, true,  true,  kBlue},
+    {Btn_Search,     "Btn_Search",     K::CommandButton, texts::kSearchCaption,       300, 6360, 1455, 495,  3},
+    {Btn_Start,      "Btn_Start",      K::CommandButton, texts::kStartCaption,       1740, 6360, 1455, 495,  5},
+    {Btn_About,      "Btn_About",      K::CommandButton, texts::kAboutCaption,       3180, 6360, 1455, 495,  6},
+    {Btn_SoftCustom, "Btn_SoftCustom", K::CommandButton, texts::kSoftCustomCaption,  4620, 6360, 1455, 495, 12},
+    {Btn_Exit,       "Btn_Exit",       K::CommandButton, texts::kExitCaption,        8460, 6360, 1455, 495,  7},
+    {Line1,          "Line1",          K::Line,          u"",                        7320, 5520,  720,   0, -1, false, false, std::nullopt, nullptr, 0, 10},
+    {Tmr_ShowTime,   "Tmr_ShowTime",   K::Timer,         u"",                           0,    0,    0,   0, -1, false, false, std::nullopt, nullptr, 10},
     }};
 }();
 // clang-format on

@@ -60,16 +60,11 @@ void Frm_Main::runHandler(Body&& body) noexcept {
     if (m_closing) {
         return;  // the window is on its way out: no further handler starts
     }
-    ++m_handlerDepth;
+    const Nesting::Scope running(m_handlers);
     try {
         body();
     } catch (...) {
         // A failure that a handler's own failure path could not report ends the handler.
-    }
-    --m_handlerDepth;
-    if (m_handlerDepth == 0 && m_closing && !m_closed) {
-        m_closed = true;
-        m_toolkit.destroyWindow();
     }
 }
 
@@ -142,7 +137,13 @@ void Frm_Main::requestClose() {
         return;
     }
     m_closing = true;
-    if (m_handlerDepth == 0) {
+    if (!m_handlers.inside()) {
+        closeIfAsked();
+    }
+}
+
+void Frm_Main::closeIfAsked() {
+    if (m_closing && !m_closed) {
         m_closed = true;
         m_toolkit.destroyWindow();
     }

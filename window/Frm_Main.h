@@ -5,6 +5,7 @@
 #include <functional>
 #include <unordered_set>
 
+#include "base/Nesting.h"
 #include "operations/FolderListing.h"
 #include "operations/Journal.h"
 #include "operations/WindowOps.h"
@@ -90,6 +91,8 @@ class Frm_Main final : private WindowEvents, public WindowOps {
     template <class Body>
     void runHandler(Body&& body) noexcept;
     void requestClose();
+    // A close asked for takes effect: the window is destroyed, once.
+    void closeIfAsked();
     void checkIndex(Int16 index);
 
     Toolkit& m_toolkit;
@@ -106,7 +109,8 @@ class Frm_Main final : private WindowEvents, public WindowOps {
     std::unordered_set<Text, TextHash, std::equal_to<>> m_listedNames;
     // Written only by the two option buttons, read only by Btn_Start.
     OperationMode m_operationMode = OperationMode::None;
-    int m_handlerDepth = 0;
+    // The handlers running, one inside another when a handler lets events run.
+    Nesting m_handlers{[this] { closeIfAsked(); }};
     bool m_closing = false;
     bool m_closed = false;
 };

@@ -31,8 +31,8 @@ void HandOver::detach() {
     m_fixed = nullptr;
 }
 
-void HandOver::labelChanged(HeldLabel& label) {
-    if (m_handlerDepth == 0) {
+void HandOver::labelChanged(HeldControl& label) {
+    if (!m_handlers.inside()) {
         give(label);
         return;
     }
@@ -77,7 +77,7 @@ void HandOver::schedule() {
     if (m_tick != 0 || m_timer.connected()) {
         return;
     }
-    const gint64 wait = m_handlerDepth > 0 ? m_nextHandOver - g_get_monotonic_time() : 0;
+    const gint64 wait = m_handlers.inside() ? m_nextHandOver - g_get_monotonic_time() : 0;
     if (wait > 0) {
         // Until the hand-over is due nothing asks for a frame, so the window stands still.
         m_timer = Glib::signal_timeout().connect(
@@ -98,7 +98,7 @@ void HandOver::requestFrame() {
     m_tick = m_fixed->add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>& frameClock) {
         m_tick = 0;
         const gint64 start = g_get_monotonic_time();
-        handOver(m_handlerDepth == 0);
+        handOver(!m_handlers.inside());
         // The frame's own cost is known once it has been painted: after GDK's own handler.
         if (!m_afterPaint.connected()) {
             m_handOverStart = start;
@@ -127,16 +127,16 @@ void HandOver::handOver(bool all) {
         m_tick = 0;
     }
     // Settling and giving run no handler, so nothing is held anew while this goes through them.
-    std::vector<HeldLabel*> owed;
+    std::vector<HeldControl*> owed;
     owed.swap(m_owed);
-    for (HeldLabel* label : owed) {
+    for (HeldControl* label : owed) {
         give(*label);
     }
     flushStale(all);
     flushAppends(all);
 }
 
-void HandOver::give(HeldLabel& label) {
+void HandOver::give(HeldControl& label) {
     label.owed = false;
     m_placer.settle(label);
     GtkLabel* widget = label.label->gobj();
@@ -239,12 +239,6 @@ void HandOver::showNow() {
         if (!g_main_context_iteration(nullptr, FALSE)) {
             g_usleep(500);
         }
-    }
-}
-
-HandOver::Handler::~Handler() {
-    if (--m_handOver.m_handlerDepth == 0) {
-        m_handOver.handOver(true);
     }
 }
 

@@ -1,8 +1,8 @@
-// The hand-over of what handlers hold back from the GTK widgets, the counterpart of the Win32
-// painting hold-back: while a handler runs, a label's text and place and the list's rewritten rows
-// wait here and reach the widgets with a frame when one is due by the clock and when the outermost
-// handler returns. Outside every handler a label reaches its widget at once and rows go with the
-// next frame; appended rows also go in batches. Depends on gtkmm, base and EntryList only.
+// The hand-over of what handlers hold back from the GTK widgets, as the Win32 toolkit's hand-over
+// does for its windows: while a handler runs, a label's text and place and the list's rewritten
+// rows wait here and reach the widgets with a frame when one is due by the clock and when the
+// outermost handler returns. Outside every handler a label reaches its widget at once and rows go
+// with the next frame; appended rows also go in batches. Depends on gtkmm, base and EntryList only.
 #pragma once
 
 #include <gtkmm.h>
@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Nesting.h"
 #include "platform/gtk/EntryList.h"
 
 namespace tarvane::gtk {
@@ -36,8 +37,9 @@ struct PixelRect {
     int x = 0, y = 0, width = 0, height = 0;
 };
 
-// What the hand-over knows of one label: its widget, and the text and place it is to show.
-struct HeldLabel {
+// What the hand-over knows of one control's label: its widget, and the text and place it is to
+// show.
+struct HeldControl {
     Gtk::Label* label = nullptr;
     std::string shown;  // UTF-8, as the widget shows it
     PixelRect place;    // set by the toolkit's settle, just before the label is handed over
@@ -50,7 +52,7 @@ class HandOver : public sigc::trackable {
     // measures its text, if that has not been done).
     class Placer {
       public:
-        virtual void settle(HeldLabel& label) = 0;
+        virtual void settle(HeldControl& label) = 0;
 
       protected:
         ~Placer() = default;
@@ -65,10 +67,10 @@ class HandOver : public sigc::trackable {
     void attach(Gtk::Fixed& fixed) { m_fixed = &fixed; }
     void detach();
 
-    bool holding() const { return m_handlerDepth > 0; }
+    bool holding() const { return m_handlers.inside(); }
 
     // A label's text or place changed.
-    void labelChanged(HeldLabel& label);
+    void labelChanged(HeldControl& label);
     // The list: an entry appended, an entry the model shows rewritten, every entry gone.
     void appended();
     void rewritten(std::size_t index);
@@ -83,20 +85,9 @@ class HandOver : public sigc::trackable {
     // drawn with it; the caller keeps every handler from running meanwhile.
     void showNow();
 
-    // Marks one handler running for its scope; the outermost one hands over what is held when it
-    // ends.
-    class Handler {
-      public:
-        explicit Handler(HandOver& handOver) noexcept : m_handOver(handOver) {
-            ++m_handOver.m_handlerDepth;
-        }
-        ~Handler();
-        Handler(const Handler&) = delete;
-        Handler& operator=(const Handler&) = delete;
-
-      private:
-        HandOver& m_handOver;
-    };
+    // The running handlers: one marked for each scope of a Nesting::Scope over them; the
+    // outermost one hands over what is held when it ends.
+    Nesting& handlers() noexcept { return m_handlers; }
 
   private:
     // Rows are held: handed over with the next frame outside every handler, else with the frame
@@ -106,7 +97,7 @@ class HandOver : public sigc::trackable {
     // Everything held to the widgets; while handlers run (`all` false), rows with widgets go a
     // few dozen at a time.
     void handOver(bool all);
-    void give(HeldLabel& label);
+    void give(HeldControl& label);
     // The frame of a hand-over has been drawn: the next one waits by its cost as well.
     void frameDrawn();
     // Hands the appended entries the model does not show yet to it, in one signal; likewise the
@@ -117,12 +108,12 @@ class HandOver : public sigc::trackable {
     Placer& m_placer;
     EntryList& m_entries;
     Gtk::Fixed* m_fixed = nullptr;
-    std::vector<HeldLabel*> m_owed;
+    std::vector<HeldControl*> m_owed;
     std::size_t m_staleFrom = 0, m_staleTo = 0;  // shown rows rewritten since the model got them
     std::size_t m_laterFrom = 0, m_laterTo = 0;  // rows with widgets left for the next hand-over
     std::vector<std::pair<const void*, std::size_t>> m_boundRows;  // row widgets and positions
 
-    int m_handlerDepth = 0;
+    Nesting m_handlers{[this] { handOver(true); }};
     guint m_tick = 0;
     sigc::connection m_timer;
     gint64 m_nextHandOver = 0;  // g_get_monotonic_time of the earliest hand-over while held

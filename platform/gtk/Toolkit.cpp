@@ -399,7 +399,7 @@ void Toolkit::describeForAssistiveTools() {
     }
 }
 
-void Toolkit::settle(HeldLabel& label) {
+void Toolkit::settle(HeldControl& label) {
     // Only labels are handed over, and each is a Control of this toolkit.
     auto& entry = static_cast<Control&>(label);
     const layout::PixelRect place = m_layout.settle(entry.design->id);
@@ -568,7 +568,7 @@ void Toolkit::dispatch(std::function<void(WindowEvents&)> call) noexcept {
     {
         // The outermost handler's end hands over what its changes held, also when it closed
         // the window: the widgets live on, unseen, until the toolkit ends.
-        HandOver::Handler running(m_handOver);
+        const Nesting::Scope running(m_handOver.handlers());
         try {
             call(*m_events);
         } catch (...) {

@@ -83,13 +83,13 @@ class Toolkit final : public tarvane::Toolkit,
     bool destroyed() const { return m_destroyed; }
 
   private:
-    struct Control : HeldLabel {
+    struct Control : HeldControl {
         const ControlSpec* design = nullptr;
         Gtk::Widget* widget = nullptr;  // owned by the Fixed; nullptr for a timer
         bool hidden = false;
         // A label's or text box's exact text, as the program last set it (a label shows it as
-        // HeldLabel::shown; a text box was given `shown`): the widget can hold neither stray bytes
-        // nor NULs, so while it still shows what it was given, the exact text is the truth.
+        // HeldControl::shown; a text box was given `shown`): the widget can hold neither stray
+        // bytes nor NULs, so while it still shows what it was given, the exact text is the truth.
         Text exact;
         // Where a self-sizing label measures its text when the layout asks.
         LabelMeasure measure;
@@ -110,7 +110,7 @@ class Toolkit final : public tarvane::Toolkit,
     void describeForAssistiveTools();
     // Gives a label its place from the layout, measured if that is owed; the hand-over calls it
     // before it gives a label to its widget.
-    void settle(HeldLabel& label) override;
+    void settle(HeldControl& label) override;
 
     // The layout's acts. A label's text or place changed: handed to the widget now when no
     // handler runs, else held. Where an option button's place reaches under a text box, the text

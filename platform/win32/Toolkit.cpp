@@ -1,6 +1,6 @@
 // The Win32 window: controls as direct children (id = kControlIdBase + ControlId) made by the
 // style table, twips turned into pixels through the screen's DPI, one message dispatch for both
-// loops, and every change of a control followed by one call to the painting hold-back.
+// loops, and every change of a control followed by one call to the hand-over.
 #include "platform/win32/Toolkit.h"
 
 #include <algorithm>
@@ -75,7 +75,7 @@ void Toolkit::createWindow(const WindowSpec& window, std::span<const ControlSpec
 
     m_events = &events;
     m_windowFont = createFont(window.font, m_dpiY);
-    m_paint.forget();  // the hold-back keeps pointers into the controls about to be replaced
+    m_handOver.forget();  // the hand-over keeps pointers into the controls about to be replaced
     m_controls.assign(controls.size(), Control{});
     for (const ControlSpec& design : controls) {
         Control& entry = m_controls.at(static_cast<std::size_t>(design.id));
@@ -95,7 +95,7 @@ void Toolkit::createWindow(const WindowSpec& window, std::span<const ControlSpec
     if (m_window == nullptr) {
         throwSystemFailure(GetLastError());
     }
-    m_paint.attach(m_window, *this);
+    m_handOver.attach(m_window, *this);
 
     // The Z-order of the children is the tab order: create them in the layout's tab order.
     bool optionCreated = false;
@@ -179,7 +179,7 @@ Toolkit::Control& Toolkit::control(ControlId id) {
 void Toolkit::hide(ControlId id) {
     Control& entry = control(id);
     entry.hidden = true;
-    m_paint.release(entry);  // WM_SETREDRAW TRUE sets WS_VISIBLE again: hide after it
+    m_handOver.release(entry);  // WM_SETREDRAW TRUE sets WS_VISIBLE again: hide after it
     ShowWindow(entry.hwnd, SW_HIDE);
 }
 
@@ -227,19 +227,19 @@ layout::PixelSize Toolkit::measure(ControlId label, const Text* earlier) {
 void Toolkit::moveWidget(ControlId id, const layout::PixelRect& place) {
     SetWindowPos(m_controls[static_cast<std::size_t>(id)].hwnd, nullptr, place.x, place.y,
                  place.width, place.height, SWP_NOZORDER | SWP_NOACTIVATE);
-    m_paint.changed();
+    m_handOver.changed();
 }
 
 void Toolkit::labelMoved(ControlId label) {
     // Its Left and Width in twips are true whenever they are read.
     Control& entry = m_controls[static_cast<std::size_t>(label)];
-    m_paint.hold(entry);
+    m_handOver.hold(entry);
     if (m_layout.owesPlace(label)) {
-        m_paint.placeLater(entry);
+        m_handOver.placeLater(entry);
     } else {
-        m_paint.setLabelPlace(entry, pixelRect(label));
+        m_handOver.setLabelPlace(entry, pixelRect(label));
     }
-    m_paint.changed();
+    m_handOver.changed();
 }
 
 void Toolkit::coverOption(ControlId option, std::span<const layout::Cover> covers) {
@@ -252,7 +252,7 @@ void Toolkit::coverOption(ControlId option, std::span<const layout::Cover> cover
 Text Toolkit::text(ControlId id) {
     Control& entry = control(id);
     if (entry.label) {
-        const std::wstring held = m_paint.labelText(entry);
+        const std::wstring held = m_handOver.labelText(entry);
         return textOf(held.data(), held.size());
     }
     // The replace loop reads both replace boxes at every entry: one message into a buffer here
@@ -280,38 +280,38 @@ void Toolkit::setText(ControlId id, TextView text) {
         units.resize(std::min(units.size(), units.find(L'\0')));
         // The clock sets its label every 10 ms, mostly to the text it shows already: that
         // changes nothing on screen, so it costs no measuring and no painting.
-        if (m_paint.labelText(entry) == units) {
+        if (m_handOver.labelText(entry) == units) {
             return;
         }
-        m_paint.hold(entry);
+        m_handOver.hold(entry);
         m_layout.textChanged(id, [&entry] { return textOf(entry.text.data(), entry.text.size()); });
-        m_paint.setLabelText(entry, std::move(units));
+        m_handOver.setLabelText(entry, std::move(units));
         if (entry.design->autoSize) {
-            m_paint.placeLater(entry);
+            m_handOver.placeLater(entry);
         }
     } else if (!SetWindowTextW(entry.hwnd, units.c_str())) {
         throw Failure(texts::kOutOfMemory);
     }
-    m_paint.changed();
+    m_handOver.changed();
 }
 
 void Toolkit::clearList(ControlId id) {
     Control& entry = control(id);
-    m_paint.hold(entry);
+    m_handOver.hold(entry);
     SendMessageW(entry.hwnd, LB_RESETCONTENT, 0, 0);
-    m_paint.changed();
+    m_handOver.changed();
 }
 
 void Toolkit::appendItem(ControlId id, TextView text) {
     Control& entry = control(id);
     const std::wstring units = wide(text);
-    m_paint.hold(entry);
+    m_handOver.hold(entry);
     const LRESULT index =
         SendMessageW(entry.hwnd, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(units.c_str()));
     if (index == LB_ERR || index == LB_ERRSPACE) {
         throw Failure(texts::kOutOfMemory);
     }
-    m_paint.changed();
+    m_handOver.changed();
 }
 
 Int16 Toolkit::itemCount(ControlId id) {
@@ -345,25 +345,25 @@ void Toolkit::setItem(ControlId id, Int16 index, TextView text) {
         throw Failure(texts::kSubscriptOutOfRange);
     }
     const std::wstring units = wide(text);
-    m_paint.hold(entry);
+    m_handOver.hold(entry);
     const LRESULT selected = SendMessageW(entry.hwnd, LB_GETCURSEL, 0, 0);
     // The new text goes in before the old one leaves, so that a list without memory for it keeps
     // its entry and no later entry moves.
     const LRESULT inserted = SendMessageW(entry.hwnd, LB_INSERTSTRING, static_cast<WPARAM>(index),
                                           reinterpret_cast<LPARAM>(units.c_str()));
     if (inserted == LB_ERR || inserted == LB_ERRSPACE) {
-        m_paint.changed();
+        m_handOver.changed();
         throw Failure(texts::kOutOfMemory);
     }
     if (SendMessageW(entry.hwnd, LB_DELETESTRING, static_cast<WPARAM>(index) + 1, 0) == LB_ERR) {
         SendMessageW(entry.hwnd, LB_DELETESTRING, static_cast<WPARAM>(index), 0);
-        m_paint.changed();
+        m_handOver.changed();
         throw Failure(texts::kSubscriptOutOfRange);
     }
     if (selected == index) {
         SendMessageW(entry.hwnd, LB_SETCURSEL, static_cast<WPARAM>(index), 0);
     }
-    m_paint.changed();
+    m_handOver.changed();
 }
 
 void Toolkit::dispatchMessage(MSG& message) {
@@ -388,11 +388,11 @@ void Toolkit::processPendingEvents() {
         }
         dispatchMessage(message);
     }
-    m_paint.showIfDue();
+    m_handOver.showIfDue();
 }
 
 void Toolkit::showHeldNow() {
-    m_paint.showHeldNow();
+    m_handOver.showHeldNow();
 }
 
 std::intptr_t Toolkit::windowHandle() {
@@ -434,7 +434,7 @@ void Toolkit::openListMenu(HWND list, LPARAM at) {
 template <class Call>
 void Toolkit::callHandler(Call&& call) noexcept {
     // The outermost handler's end shows what its changes held back.
-    PaintHold::Handler running(m_paint);
+    const Nesting::Scope running(m_handOver.handlers());
     try {
         call(*m_events);
     } catch (...) {
@@ -528,7 +528,7 @@ LRESULT Toolkit::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         case WM_NCDESTROY:
             m_window = nullptr;
-            m_paint.forget();
+            m_handOver.forget();
             for (Control& entry : m_controls) {
                 entry.hwnd = nullptr;
             }

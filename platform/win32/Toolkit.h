@@ -11,8 +11,8 @@
 
 #include "platform/Toolkit.h"
 #include "platform/layout/ControlLayout.h"
+#include "platform/win32/HandOver.h"
 #include "platform/win32/Handles.h"
-#include "platform/win32/PaintHold.h"
 #include "platform/win32/TextMeasure.h"
 
 namespace tarvane::win32 {
@@ -22,7 +22,7 @@ namespace tarvane::win32 {
 inline constexpr int kControlIdBase = 1000;
 
 class Toolkit final : public tarvane::Toolkit,
-                      private PaintHold::LabelPlacer,
+                      private HandOver::Placer,
                       private layout::LayoutHooks {
   public:
     Toolkit();
@@ -61,7 +61,7 @@ class Toolkit final : public tarvane::Toolkit,
     int run();
 
   private:
-    // A control of the table: its design and what the painting hold-back knows of it; its place
+    // A control of the table: its design and what the hand-over knows of it; its place
     // is the layout's. A timer has no window.
     struct Control : HeldControl {
         const ControlSpec* design = nullptr;
@@ -86,7 +86,7 @@ class Toolkit final : public tarvane::Toolkit,
     Control& control(ControlId id);
     HWND createChild(Control& control, HFONT font, bool opensGroup);
     RECT pixelRect(ControlId id) const;
-    // Gives a label its place from the layout, measured if that is owed; the hold-back calls it
+    // Gives a label its place from the layout, measured if that is owed; the hand-over calls it
     // before it hands a label's place to its window.
     void settle(HeldControl& label) override;
 
@@ -106,7 +106,7 @@ class Toolkit final : public tarvane::Toolkit,
     std::vector<Font> m_ownFonts;  // fonts of controls that do not use the window's
     TextMeasure m_measure;         // after the fonts: gives them back before they are deleted
     HWND m_lastFocus = nullptr;
-    PaintHold m_paint;
+    HandOver m_handOver;
 };
 
 }  // namespace tarvane::win32

@@ -1,6 +1,7 @@
 // The Win32 window toolkit under Wine, over a small control table of its own in a real window:
 // the controls the style table makes, texts, the list and its writes in place (also when the list
-// has no memory left), labels that size themselves, the events, and the painting hold-back.
+// has no memory left), labels that size themselves, the events, and the hand-over of what
+// handlers hold back.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -14,7 +15,7 @@
 #include <vector>
 
 #include "base/Failure.h"
-#include "platform/win32/PaintHold.h"
+#include "platform/win32/HandOver.h"
 #include "platform/win32/Toolkit.h"
 
 namespace tarvane {
@@ -484,7 +485,7 @@ TEST_F(ToolkitTest, AnEntryTheListHasNoMemoryForLeavesTheOldEntryAndFails) {
     EXPECT_EQ(listEntries(), (std::vector<std::wstring>{L"甲", L"乙", L"丙"}));
 }
 
-TEST(PaintHoldInterval, TheNextShowingWaitsTheIntervalOrNineteenTimesTheShowingsCost) {
+TEST(HandOverInterval, TheNextShowingWaitsTheIntervalOrNineteenTimesTheShowingsCost) {
     const struct {
         double start, end, next;
     } cases[] = {
@@ -500,7 +501,7 @@ TEST(PaintHoldInterval, TheNextShowingWaitsTheIntervalOrNineteenTimesTheShowings
     }
 }
 
-TEST(PaintHoldInterval, TheLabelsAloneAreShownByTheClockAndAtMostAFifthOfTheTime) {
+TEST(HandOverInterval, TheLabelsAloneAreShownByTheClockAndAtMostAFifthOfTheTime) {
     const struct {
         double start, end, next;
     } cases[] = {

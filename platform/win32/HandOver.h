@@ -1,14 +1,17 @@
-// The painting hold-back of the Win32 window: a list or label changed while a handler runs stops
-// painting and is shown again when due (at most 20 times a second, the labels alone by the clock
-// in between) and when the outermost handler returns; a change outside every handler is shown at
-// once. A held label keeps its text and place
-// here and hands them to its window when it is shown. Depends on <windows.h> and base/Failure.h.
+// The hand-over of what handlers hold back from the Win32 window's controls, as the GTK toolkit's
+// hand-over does for its widgets: a list or label changed while a handler runs stops painting and
+// is shown again when due (at most 20 times a second, the labels alone by the clock in between)
+// and when the outermost handler returns; a change outside every handler is shown at once. A held
+// label keeps its text and place here and hands them to its window when it is shown. Depends on
+// <windows.h> and base only.
 #pragma once
 
 #include <windows.h>
 
 #include <string>
 #include <vector>
+
+#include "base/Nesting.h"
 
 namespace tarvane::win32 {
 
@@ -32,7 +35,7 @@ double nextLabelShowingAt(double startMs, double endMs);
 // Milliseconds of the performance counter: the clock of the interval rule.
 double milliseconds();
 
-// What the hold-back knows of one control: its window, and for a held one what it owes that
+// What the hand-over knows of one control: its window, and for a held one what it owes that
 // window. A label's text and place live here, so that holding them costs no call to the system.
 struct HeldControl {
     HWND hwnd = nullptr;
@@ -47,26 +50,26 @@ struct HeldControl {
     std::wstring text;        // a label's text, up to a NUL as the control keeps it
 };
 
-class PaintHold {
+class HandOver {
   public:
     // What the toolkit does for a label just before its place is handed to its window: works
     // out that place (and measures its text, if that has not been done), marking it owed when it
     // changed.
-    class LabelPlacer {
+    class Placer {
       public:
         virtual void settle(HeldControl& label) = 0;
 
       protected:
-        ~LabelPlacer() = default;
+        ~Placer() = default;
     };
 
-    PaintHold() = default;
-    PaintHold(const PaintHold&) = delete;
-    PaintHold& operator=(const PaintHold&) = delete;
+    HandOver() = default;
+    HandOver(const HandOver&) = delete;
+    HandOver& operator=(const HandOver&) = delete;
 
     // The window whose background is painted again under a label that moved or shrank, and the
     // toolkit that places its labels.
-    void attach(HWND window, LabelPlacer& placer) noexcept {
+    void attach(HWND window, Placer& placer) noexcept {
         m_window = window;
         m_placer = &placer;
     }
@@ -98,17 +101,9 @@ class PaintHold {
     // for a control about to be hidden.
     void release(HeldControl& control);
 
-    // Marks one handler running for its scope; the outermost one shows what is held when it ends.
-    class Handler {
-      public:
-        explicit Handler(PaintHold& hold) noexcept : m_hold(hold) { ++m_hold.m_handlerDepth; }
-        ~Handler();
-        Handler(const Handler&) = delete;
-        Handler& operator=(const Handler&) = delete;
-
-      private:
-        PaintHold& m_hold;
-    };
+    // The running handlers: one marked for each scope of a Nesting::Scope over them; the
+    // outermost one shows what is held when it ends.
+    Nesting& handlers() noexcept { return m_handlers; }
 
   private:
     void show();
@@ -119,9 +114,15 @@ class PaintHold {
     void handOver(HeldControl& control);
 
     HWND m_window = nullptr;
-    LabelPlacer* m_placer = nullptr;
+    Placer* m_placer = nullptr;
     std::vector<HeldControl*> m_held;  // in the order they were held
-    int m_handlerDepth = 0;
+    // Nothing the showing throws may unwind into the window procedure that ran the handler.
+    Nesting m_handlers{[this] {
+        try {
+            show();
+        } catch (...) {
+        }
+    }};
     double m_nextShow = 0;       // milliseconds()
     double m_nextLabelShow = 0;  // milliseconds()
 };

@@ -1,7 +1,7 @@
 // Holding costs one WM_SETREDRAW per control and handler, whatever the number of changes; under
 // Wine each SetWindowPos and SetWindowTextW is a round trip to the server, so a held label's place
 // and text wait here for the showing as well.
-#include "platform/win32/PaintHold.h"
+#include "platform/win32/HandOver.h"
 
 #include <algorithm>
 
@@ -28,7 +28,7 @@ double milliseconds() {
     return static_cast<double>(now.QuadPart) * 1000.0 / frequency;
 }
 
-void PaintHold::forget() noexcept {
+void HandOver::forget() noexcept {
     for (HeldControl* control : m_held) {
         control->held = false;
         control->placeOwed = false;
@@ -40,7 +40,7 @@ void PaintHold::forget() noexcept {
     m_placer = nullptr;
 }
 
-void PaintHold::hold(HeldControl& control) {
+void HandOver::hold(HeldControl& control) {
     if (control.held || control.hidden) {
         return;
     }
@@ -49,13 +49,13 @@ void PaintHold::hold(HeldControl& control) {
     m_held.push_back(&control);
 }
 
-void PaintHold::changed() {
-    if (m_handlerDepth == 0) {
+void HandOver::changed() {
+    if (!m_handlers.inside()) {
         show();
     }
 }
 
-void PaintHold::showIfDue() {
+void HandOver::showIfDue() {
     if (m_held.empty()) {
         return;
     }
@@ -68,7 +68,7 @@ void PaintHold::showIfDue() {
     }
 }
 
-void PaintHold::setLabelText(HeldControl& label, std::wstring text) {
+void HandOver::setLabelText(HeldControl& label, std::wstring text) {
     if (!label.held && !SetWindowTextW(label.hwnd, text.c_str())) {
         throw Failure(texts::kOutOfMemory);
     }
@@ -76,14 +76,14 @@ void PaintHold::setLabelText(HeldControl& label, std::wstring text) {
     label.text = std::move(text);
 }
 
-void PaintHold::placeLater(HeldControl& label) {
+void HandOver::placeLater(HeldControl& label) {
     label.settleOwed = true;
     if (!label.held) {
         handOver(label);
     }
 }
 
-void PaintHold::setLabelPlace(HeldControl& label, RECT place) {
+void HandOver::setLabelPlace(HeldControl& label, RECT place) {
     label.place = place;
     label.placeOwed = true;
     if (!label.held) {
@@ -91,7 +91,7 @@ void PaintHold::setLabelPlace(HeldControl& label, RECT place) {
     }
 }
 
-std::wstring PaintHold::labelText(const HeldControl& label) const {
+std::wstring HandOver::labelText(const HeldControl& label) const {
     if (label.textOwed) {
         return label.text;
     }
@@ -105,7 +105,7 @@ std::wstring PaintHold::labelText(const HeldControl& label) const {
     return buffer;
 }
 
-void PaintHold::release(HeldControl& control) {
+void HandOver::release(HeldControl& control) {
     handOver(control);
     if (control.held) {
         m_held.erase(std::find(m_held.begin(), m_held.end(), &control));
@@ -114,7 +114,7 @@ void PaintHold::release(HeldControl& control) {
     }
 }
 
-void PaintHold::handOver(HeldControl& control) {
+void HandOver::handOver(HeldControl& control) {
     if (control.settleOwed && m_placer != nullptr) {
         control.settleOwed = false;
         m_placer->settle(control);
@@ -132,14 +132,14 @@ void PaintHold::handOver(HeldControl& control) {
     }
 }
 
-void PaintHold::showHeldNow() {
+void HandOver::showHeldNow() {
     show();
     if (m_window != nullptr) {
         UpdateWindow(m_window);  // what else waits to be painted, also without the queue
     }
 }
 
-void PaintHold::show() {
+void HandOver::show() {
     const double start = milliseconds();
     showNow();
     const double end = milliseconds();
@@ -147,7 +147,7 @@ void PaintHold::show() {
     m_nextLabelShow = nextLabelShowingAt(start, end);
 }
 
-void PaintHold::showNow() {
+void HandOver::showNow() {
     if (m_held.empty() || m_window == nullptr) {
         return;
     }
@@ -158,7 +158,7 @@ void PaintHold::showNow() {
     m_held.clear();
 }
 
-void PaintHold::showLabels() {
+void HandOver::showLabels() {
     if (m_window == nullptr) {
         return;
     }
@@ -171,7 +171,7 @@ void PaintHold::showLabels() {
     std::erase_if(m_held, label);
 }
 
-void PaintHold::showControl(HeldControl& control) {
+void HandOver::showControl(HeldControl& control) {
     control.held = false;
     handOver(control);
     SendMessageW(control.hwnd, WM_SETREDRAW, TRUE, 0);
@@ -185,16 +185,6 @@ void PaintHold::showControl(HeldControl& control) {
                      RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
     } else {
         RedrawWindow(control.hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
-    }
-}
-
-PaintHold::Handler::~Handler() {
-    if (--m_hold.m_handlerDepth == 0) {
-        try {
-            m_hold.show();
-        } catch (...) {
-            // Nothing may unwind into the window procedure that ran the handler.
-        }
     }
 }
 
