@@ -1,5 +1,5 @@
-// The owner of one Linux file descriptor, closed when the owner goes: for the rename's held
-// folder and the descriptors it opens on the way. Sees the kernel's close only.
+// The owner of one Linux file descriptor, closed when the owner goes: for the held folder and
+// the descriptors its renames open, and the state folder's files. Sees the kernel's close only.
 #pragma once
 
 #include <unistd.h>

@@ -18,6 +18,7 @@
 
 #include "base/Failure.h"
 #include "base/InPlace.h"
+#include "platform/posix/Descriptor.h"
 #include "platform/posix/Files.h"
 #include "platform/posix/KernelPath.h"
 #include "platform/posix/SystemFailure.h"
@@ -28,15 +29,9 @@ namespace {
 
 // Makes the entries of `path`, a folder, durable: fsync of the folder.
 void syncFolder(const std::string& path) {
-    const int folder = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder < 0) {
+    const Descriptor folder(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.get() < 0 || ::fsync(folder.get()) != 0) {
         throwSystemFailure(errno);
-    }
-    const int synced = ::fsync(folder);
-    const int error = errno;
-    ::close(folder);
-    if (synced != 0) {
-        throwSystemFailure(error);
     }
 }
 
@@ -66,19 +61,18 @@ void makeFolders(const std::string& path) {
 class StateFile final : public tarvane::StateFile {
   public:
     // `folder` is given for a new file, whose name the first flush makes durable there.
-    StateFile(int fd, std::optional<std::string> folder) : m_fd(fd), m_newIn(std::move(folder)) {}
+    StateFile(int fd, std::optional<std::string> folder) : m_file(fd), m_newIn(std::move(folder)) {}
     ~StateFile() override {
         if (m_map != nullptr) {
             ::munmap(m_map, m_mapBytes);
         }
-        ::close(m_fd);
     }
     StateFile(const StateFile&) = delete;
     StateFile& operator=(const StateFile&) = delete;
 
     std::uint64_t size() override {
         struct stat status;
-        if (::fstat(m_fd, &status) != 0) {
+        if (::fstat(m_file.get(), &status) != 0) {
             throwSystemFailure(errno);
         }
         return static_cast<std::uint64_t>(status.st_size);
@@ -87,7 +81,7 @@ class StateFile final : public tarvane::StateFile {
     std::size_t read(std::uint64_t offset, std::span<std::byte> bytes) override {
         std::size_t done = 0;
         while (done < bytes.size()) {
-            const ssize_t n = ::pread(m_fd, bytes.data() + done, bytes.size() - done,
+            const ssize_t n = ::pread(m_file.get(), bytes.data() + done, bytes.size() - done,
                                       static_cast<off_t>(offset + done));
             if (n < 0 && errno == EINTR) {
                 continue;
@@ -106,7 +100,7 @@ class StateFile final : public tarvane::StateFile {
     void write(std::uint64_t offset, std::span<const std::byte> bytes) override {
         std::size_t done = 0;
         while (done < bytes.size()) {
-            const ssize_t n = ::pwrite(m_fd, bytes.data() + done, bytes.size() - done,
+            const ssize_t n = ::pwrite(m_file.get(), bytes.data() + done, bytes.size() - done,
                                        static_cast<off_t>(offset + done));
             if (n < 0 && errno == EINTR) {
                 continue;
@@ -122,7 +116,8 @@ class StateFile final : public tarvane::StateFile {
     void extend(std::uint64_t bytes) override {
         // Blocks taken now: a store into a page of a hole would need one when the page is
         // first touched, and a full disk would then end the process with SIGBUS.
-        if (const int error = ::posix_fallocate(m_fd, 0, static_cast<off_t>(bytes)); error != 0) {
+        if (const int error = ::posix_fallocate(m_file.get(), 0, static_cast<off_t>(bytes));
+            error != 0) {
             throwSystemFailure(error);
         }
         m_written = true;
@@ -132,7 +127,7 @@ class StateFile final : public tarvane::StateFile {
         if (m_map != nullptr || bytes == 0) {
             throw Failure(texts::kInvalidCallOrArgument);
         }
-        void* mapped = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, m_fd, 0);
+        void* mapped = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, m_file.get(), 0);
         if (mapped == MAP_FAILED) {
             throwSystemFailure(errno);
         }
@@ -148,7 +143,7 @@ class StateFile final : public tarvane::StateFile {
             throwSystemFailure(errno);
         }
         if (m_written) {
-            if (::fsync(m_fd) != 0) {
+            if (::fsync(m_file.get()) != 0) {
                 throwSystemFailure(errno);
             }
             m_written = false;
@@ -160,7 +155,7 @@ class StateFile final : public tarvane::StateFile {
     }
 
     bool tryLock() override {
-        while (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
+        while (::flock(m_file.get(), LOCK_EX | LOCK_NB) != 0) {
             if (errno == EWOULDBLOCK) {
                 return false;
             }
@@ -172,7 +167,7 @@ class StateFile final : public tarvane::StateFile {
     }
 
   private:
-    int m_fd;
+    Descriptor m_file;
     std::optional<std::string> m_newIn;
     void* m_map = nullptr;
     std::size_t m_mapBytes = 0;
