@@ -1,7 +1,7 @@
 // Add extension in the real GTK window renames only what the search listed, in the folder it
 // listed: a folder typed while the search runs, the listed folder exchanged with another by
-// another process during the run, a replacement that makes a path into a sub-folder, and the
-// folder texts users type.
+// another process during the run or made again under its inode number after the search, a
+// replacement that makes a path into a sub-folder, and the folder texts users type.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -19,6 +19,7 @@
 #include "base/Texts.h"
 #include "tests/gtk/Driver.h"
 #include "tests/posix/CurrentFolder.h"
+#include "tests/posix/RemadeFolder.h"
 #include "tests/posix/TempFolder.h"
 
 namespace tarvane::gtk::testing {
@@ -220,6 +221,26 @@ TEST(GtkListedFolder, AReplacementThatMakesAPathIntoASubFolderIsRefusedAtThatEnt
         EXPECT_EQ(::lstat((path + ".bak").c_str(), &status) == 0, i < refusedAt) << path;
         EXPECT_EQ(::lstat(path.c_str(), &status) == 0, i >= refusedAt) << path;
     }
+}
+
+// Another program removes the listed folder after the search and makes it again with files of
+// the same names, and the file system gives it the listed folder's inode number: the run renames
+// none of them.
+TEST(GtkListedFolder, AFolderMadeAgainUnderTheListedFoldersInodeNumberHasNoFileRenamed) {
+    TempFolder root;
+    fill(root, "in", 3, "listed ");
+    Program program;
+    program.type(Txt_Path, root.at("in"));
+    ASSERT_TRUE(program.clickUntilStatus(Btn_Search, searchDone(3)));
+    if (!posix::remakeUnderItsNumber(root, "in", filesIn(root.at("in")))) {
+        GTEST_SKIP() << "this file system gave no new folder the removed folder's inode number";
+    }
+    const auto before = filesOf(root.at("in"));
+    program.activate(Opt_AddExt);
+    program.type(Txt_Ext, "bak");
+    ASSERT_TRUE(program.clickUntilStatus(Btn_Start, texts::kOperationFailed));
+    EXPECT_EQ(program.shown(Txt_Path), "");
+    EXPECT_EQ(filesOf(root.at("in")), before);
 }
 
 // Another program saves z.txt in the listed folder after the search; a replacement turns the
