@@ -1,7 +1,7 @@
 // What the self-timing Wine benchmarks share: the performance counter in seconds, the median of
 // a few timed runs (a floor's and the program's taken in turns), the sizes to measure, a drain
 // of the message queue between runs, and a watch on what a status label and a list painted.
-// Depends on <windows.h> only.
+// Depends on <windows.h> and the Win32 backend's clock only.
 #pragma once
 
 #include <windows.h>
@@ -13,18 +13,13 @@
 #include <vector>
 
 #include "bench/LongestStill.h"
+#include "platform/win32/HandOver.h"
 
 namespace tarvane::bench {
 
+// Seconds of the performance counter, the clock the program's own showings are timed by.
 inline double nowSeconds() {
-    static const double frequency = [] {
-        LARGE_INTEGER value;
-        QueryPerformanceFrequency(&value);
-        return static_cast<double>(value.QuadPart);
-    }();
-    LARGE_INTEGER counter;
-    QueryPerformanceCounter(&counter);
-    return static_cast<double>(counter.QuadPart) / frequency;
+    return win32::milliseconds() / 1000.0;
 }
 
 inline double median(std::vector<double> values) {

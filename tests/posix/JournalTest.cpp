@@ -167,6 +167,21 @@ TEST(JournalOverRealFolders, ARunAndItsUndoLeaveTheTreeAsItWas) {
 
 // Another program changes "b c.txt.bak" after the run; the undo gives back what the run renamed
 // after it (the run renamed in the kernel's order) and stops there.
+// An undo that stopped at a file: every file renamed after it has its old name back (the one it
+// had in `changed` without ".bak"), it and the ones before it are as they were in `changed`.
+void expectGivenBackAfterTheStop(const std::map<std::string, std::string>& now,
+                                 const std::map<std::string, std::string>& changed) {
+    for (const auto& [path, what] : changed) {
+        if (path.size() > 4 && path.substr(path.size() - 4) == ".bak" && now.count(path) == 0) {
+            ASSERT_EQ(now.count(path.substr(0, path.size() - 4)), 1u) << path;
+            EXPECT_EQ(now.at(path.substr(0, path.size() - 4)), what) << path;
+        } else {
+            EXPECT_EQ(now.count(path), 1u) << path;
+        }
+    }
+    EXPECT_EQ(now.size(), changed.size());
+}
+
 TEST(JournalOverRealFolders, AnUndoStopsAtTheFileAnotherProgramChanged) {
     const struct {
         const char* what;
@@ -202,16 +217,7 @@ TEST(JournalOverRealFolders, AnUndoStopsAtTheFileAnotherProgramChanged) {
         program.undo();
         EXPECT_EQ(statusOf(program.status()),
                   statusOf(undoFailed(c.reason, programText(root.at("photos/b c.txt.bak")))));
-        // Every file renamed after it has its old name; it and the ones before it are as they were.
-        const auto now = treeOf(root.at("photos"));
-        for (const auto& [path, what] : changed) {
-            if (path.size() > 4 && path.substr(path.size() - 4) == ".bak" && now.count(path) == 0) {
-                EXPECT_EQ(now.at(path.substr(0, path.size() - 4)), what) << path;
-            } else {
-                EXPECT_EQ(now.count(path), 1u) << path;
-            }
-        }
-        EXPECT_EQ(now.size(), changed.size());
+        expectGivenBackAfterTheStop(treeOf(root.at("photos")), changed);
     }
 }
 
@@ -254,14 +260,7 @@ TEST(JournalOverRealFolders, AnUndoStopsAtANewFileGivenTheRenamedFilesInodeNumbe
     EXPECT_EQ(statusOf(program.status()),
               statusOf(undoFailed(texts::kNotTheRenamedFile, programText(renamed))));
     const auto now = treeOf(root.at("photos"));
-    for (const auto& [path, what] : changed) {
-        if (path.size() > 4 && path.substr(path.size() - 4) == ".bak" && now.count(path) == 0) {
-            EXPECT_EQ(now.at(path.substr(0, path.size() - 4)), what) << path;
-        } else {
-            EXPECT_EQ(now.count(path), 1u) << path;
-        }
-    }
-    EXPECT_EQ(now.size(), changed.size());
+    expectGivenBackAfterTheStop(now, changed);
     ASSERT_EQ(now.count("b c.txt.bak"), 1u);
     EXPECT_EQ(now.at("b c.txt.bak"), changed.at("b c.txt.bak"));
     EXPECT_EQ(now.count("b c.txt"), 0u);

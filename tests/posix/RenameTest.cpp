@@ -28,6 +28,7 @@
 #include "platform/posix/Rename.h"
 #include "platform/posix/SystemFailure.h"
 #include "tests/FailureOf.h"
+#include "tests/RecordingWitness.h"
 #include "tests/posix/CheckCall.h"
 #include "tests/posix/CurrentFolder.h"
 #include "tests/posix/ProgramText.h"
@@ -665,19 +666,6 @@ TEST_P(RenameTest, AVersionSavedOverTheOldNameIsNeverLost) {
 namespace tarvane::posix {
 namespace {
 
-// Sees the identity a rename is about to rename, and may refuse it.
-struct Witness final : RenameWitness {
-    explicit Witness(bool refuse = false) : refuse(refuse) {}
-    void aboutToRename(const FileIdentity& file) override {
-        seen.push_back(file);
-        if (refuse) {
-            throw Failure(u"refused");
-        }
-    }
-    bool refuse;
-    std::vector<FileIdentity> seen;
-};
-
 // Device, inode and, where the file system keeps one, birth time, as the system gives them.
 FileIdentity identityAt(const std::string& path) {
     struct stat info;
@@ -698,13 +686,13 @@ TEST_P(RenameTest, TellsItsWitnessTheFileBeforeRenamingItAndChangesNothingWhenRe
     writeFile(m_folder.at("a.txt"), "a");
     const FileIdentity file = identityAt(m_folder.at("a.txt"));
     HeldFolder held(m_folder.text(), GetParam());
-    Witness refusing(true);
+    RecordingWitness refusing(true);
     EXPECT_EQ(failureOf([&] { held.rename(u"a.txt", u"b.txt", &refusing); }), u"refused");
     EXPECT_EQ(refusing.seen, std::vector<FileIdentity>{file});
     EXPECT_TRUE(exists(m_folder.at("a.txt")));
     EXPECT_FALSE(exists(m_folder.at("b.txt")));
 
-    Witness witness;
+    RecordingWitness witness;
     held.rename(u"a.txt", u"b.txt", &witness);
     EXPECT_EQ(witness.seen, std::vector<FileIdentity>{file});
     EXPECT_EQ(identityAt(m_folder.at("b.txt")), file);

@@ -15,6 +15,7 @@
 
 #include "platform/posix/StateStore.h"
 #include "platform/posix/SystemFailure.h"
+#include "tests/StateFileBytes.h"
 #include "tests/posix/CheckCall.h"
 #include "tests/posix/TempFolder.h"
 
@@ -50,16 +51,6 @@ mode_t modeOf(const std::string& path) {
     struct stat info;
     check(::lstat(path.c_str(), &info) == 0, "lstat " + path);
     return info.st_mode & 07777;
-}
-
-std::span<const std::byte> bytesOf(const std::string& text) {
-    return std::as_bytes(std::span(text.data(), text.size()));
-}
-
-std::string read(StateFile& file, std::size_t from, std::size_t count) {
-    std::string bytes(count, '\0');
-    bytes.resize(file.read(from, std::as_writable_bytes(std::span(bytes.data(), bytes.size()))));
-    return bytes;
 }
 
 TEST(StateFolder, LiesUnderAnAbsoluteXdgStateHomeOrElseUnderTheHomesLocalState) {

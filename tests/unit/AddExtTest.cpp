@@ -20,6 +20,14 @@ class AddExt : public WindowFixture {
         toolkit.type(Txt_Ext, extension);
         toolkit.click(Btn_Start);
     }
+    // Replaces `find` with `replacement` in the listed entries, then chooses add extension again.
+    void replaceEntries(TextView find, TextView replacement) {
+        toolkit.click(Opt_ReplaceStr);
+        toolkit.type(Txt_Replace1, find);
+        toolkit.type(Txt_Replace2, replacement);
+        toolkit.click(Btn_Start);
+        toolkit.click(Opt_AddExt);
+    }
     // Searches a folder of five plain files, 1.txt to 5.txt.
     void searchFive() {
         files.addFolder(u"C:\\Five\\",
@@ -251,11 +259,7 @@ TEST_F(AddExt, AnEntryThatNoLongerReadsAsTheListedFolderAndOneNameIsARefusedRena
         files.addFolder(u"C:\\Five\\sub\\", plainFiles({u"s.txt"}));
         files.addFolder(u"C:\\Other\\", plainFiles({u"s.txt"}));
         searchFive();
-        toolkit.click(Opt_ReplaceStr);
-        toolkit.type(Txt_Replace1, c.find);
-        toolkit.type(Txt_Replace2, c.replacement);
-        toolkit.click(Btn_Start);
-        toolkit.click(Opt_AddExt);
+        replaceEntries(c.find, c.replacement);
         run(u"bak");
         EXPECT_EQ(status(), texts::kOperationFailed);
         EXPECT_EQ(namesInFive(),
@@ -299,11 +303,7 @@ TEST_F(AddExt, OnlyNamesTheListingYieldedAreRenamed) {
         search(u"C:\\Pair");
         ASSERT_EQ(entries().size(), 2u);
         files.addFile(u"C:\\Pair\\", model::File{u"z.txt"});
-        toolkit.click(Opt_ReplaceStr);
-        toolkit.type(Txt_Replace1, c.find);
-        toolkit.type(Txt_Replace2, c.replacement);
-        toolkit.click(Btn_Start);
-        toolkit.click(Opt_AddExt);
+        replaceEntries(c.find, c.replacement);
         run(u"bak");
         EXPECT_EQ(status(), c.status);
         std::vector<Text> names = files.names(u"C:\\Pair\\");

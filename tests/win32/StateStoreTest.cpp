@@ -10,22 +10,14 @@
 #include "base/Failure.h"
 #include "platform/win32/Rename.h"
 #include "platform/win32/StateStore.h"
+#include "tests/RecordingWitness.h"
+#include "tests/StateFileBytes.h"
 #include "tests/win32/TempFolder.h"
 
 namespace tarvane::win32 {
 namespace {
 
 using wintest::TempFolder;
-
-std::span<const std::byte> bytesOf(const std::string& text) {
-    return std::as_bytes(std::span(text.data(), text.size()));
-}
-
-std::string read(StateFile& file, std::size_t from, std::size_t count) {
-    std::string bytes(count, '\0');
-    bytes.resize(file.read(from, std::as_writable_bytes(std::span(bytes.data(), bytes.size()))));
-    return bytes;
-}
 
 FileIdentity identityAt(const std::wstring& path) {
     const HANDLE file =
@@ -109,31 +101,19 @@ TEST(StateFolder, ALockGoesWithItsHandle) {
     EXPECT_TRUE(store.open(u"run")->tryLock());
 }
 
-struct Witness final : RenameWitness {
-    explicit Witness(bool refuse = false) : refuse(refuse) {}
-    void aboutToRename(const FileIdentity& file) override {
-        seen.push_back(file);
-        if (refuse) {
-            throw Failure(u"refused");
-        }
-    }
-    bool refuse;
-    std::vector<FileIdentity> seen;
-};
-
 TEST(HeldFolderIdentity, TheWitnessIsToldTheFileAndIdentifyFindsIt) {
     TempFolder root;
     root.file(L"a.txt");
     root.folder(L"sub");
     const FileIdentity file = identityAt(root.at(L"a.txt"));
     HeldFolder held(root.text());
-    Witness refusing(true);
+    RecordingWitness refusing(true);
     EXPECT_THROW(held.rename(u"a.txt", u"b.txt", &refusing), Failure);
     EXPECT_EQ(refusing.seen, std::vector<FileIdentity>{file});
     EXPECT_NE(GetFileAttributesW(root.at(L"a.txt").c_str()), INVALID_FILE_ATTRIBUTES);
     EXPECT_EQ(GetFileAttributesW(root.at(L"b.txt").c_str()), INVALID_FILE_ATTRIBUTES);
 
-    Witness witness;
+    RecordingWitness witness;
     held.rename(u"a.txt", u"b.txt", &witness);
     EXPECT_EQ(witness.seen, std::vector<FileIdentity>{file});
     EXPECT_EQ(held.identify(u"b.txt"), file);
